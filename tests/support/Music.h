@@ -1,0 +1,42 @@
+#pragma once
+
+// Helpers that let tests read as music: phrases written as note tables.
+
+#include "Phrase.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace brinmoor::test {
+
+// One row of a note table: start and length in beats, pitch, velocity, channel index.
+struct NoteRow {
+    double start;
+    double length;
+    int32_t pitch;
+    int32_t velocity = 100;
+    int32_t channel = 0;
+};
+
+// A phrase whose notes get ids 0, 1, 2, ... in table order.
+inline Phrase phraseOf(std::initializer_list<NoteRow> rows, double tempo = 100.0) {
+    Phrase p;
+    p.tempo = tempo;
+    uint32_t id = 0;
+    for (const NoteRow& r : rows) {
+        Note n;
+        n.start = r.start;
+        n.length = r.length;
+        n.pitch = r.pitch;
+        n.velocity = r.velocity;
+        n.channel = r.channel;
+        n.id = id++;
+        p.notes.push_back(n);
+    }
+    return p;
+}
+
+// Pitch names for tables: C4 = 60.
+constexpr int32_t C4 = 60, D4 = 62, E4 = 64, F4 = 65, G4 = 67, A4 = 69, B4 = 71, C5 = 72;
+
+} // namespace brinmoor::test
