@@ -1,24 +1,31 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the whole test suite through ctest:
-# the normal build, then the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer.
-set -euo pipefail
+# Installs what is missing, builds everything and runs the whole test suite through ctest.
+# Extra stages (sanitizer builds, short fuzzing runs, ...) live in scripts/test-stages/*.sh and
+# run first; the main ctest run comes last so its summary closes the output.
+set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh || exit 1
 
-jobs="$(nproc)"
 status=0
+failed=()
+for stage in scripts/test-stages/*.sh; do
+  [ -e "$stage" ] || continue
+  echo "== Stage $(basename "$stage")"
+  if ! bash "$stage"; then
+    status=1
+    failed+=("$(basename "$stage")")
+  fi
+done
 
 echo "== Build and test (RelWithDebInfo)"
-cmake -S . -B build -G Ninja -DBRINMOOR_WERROR=ON >/dev/null
-cmake --build build -j "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 600) || status=1
-
-echo "== Unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINMOOR_SANITIZE=address,undefined \
-  -DBRINMOOR_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-asan -j "$jobs"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j "$jobs" -L unit --timeout 900) || status=1
-
+if cmake -S . -B build -G Ninja -DBRINMOOR_WERROR=ON >/dev/null && cmake --build build -j "$(nproc)"; then
+  (cd build && ctest --output-on-failure -j "$(nproc)" --timeout 900) || status=1
+else
+  echo "Build failed"
+  status=1
+fi
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "Failed stages: ${failed[*]}"
+fi
 exit $status

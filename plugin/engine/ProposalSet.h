@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ParameterIndex.h"
+#include "Phrase.h"
+#include "PlaybackEvent.h"
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace brinmoor {
+
+// The snapshot a build works from: the 22 parameter values exactly as the processor stores them
+// (single precision) and the locked note ids.
+struct GenerationSettings {
+    std::array<float, kParameterCount> values{};
+    std::set<uint32_t> lockedIds;
+
+    float value(ParameterIndex index) const { return values[static_cast<std::size_t>(index)]; }
+    // key, scale, style and seed are read as integers, truncated toward zero.
+    int32_t integer(ParameterIndex index) const { return static_cast<int32_t>(value(index)); }
+};
+
+// The four phrases the user compares: 0 the source copy ("ORIGINAL"), 1..3 the proposals.
+// Immutable once built; the audio thread reads a published set without locks.
+struct ProposalSet {
+    std::array<Phrase, 4> phrases;
+    std::array<std::vector<PlaybackEvent>, 4> events;
+    std::array<double, 4> lengths{}; // end of each phrase in beats, at least 0.25
+};
+
+// Defined with the generator.
+ProposalSet buildProposalSet(const Phrase& source, const GenerationSettings& settings);
+Phrase generateProposal(const Phrase& source, const GenerationSettings& settings, int index);
+
+} // namespace brinmoor

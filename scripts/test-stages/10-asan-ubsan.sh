@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The unit tests (ctest label "unit") under AddressSanitizer + UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINMOOR_SANITIZE=address,undefined \
+  -DBRINMOOR_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-asan -j "$(nproc)"
+cd build-asan
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --output-on-failure -j "$(nproc)" -L unit --timeout 900
