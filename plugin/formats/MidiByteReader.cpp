@@ -1,0 +1,43 @@
+#include "MidiByteReader.h"
+
+#include "UserError.h"
+
+namespace brinmoor {
+
+void MidiByteReader::failIncomplete() {
+    throw UserError("MIDI incompleto o mal formado.");
+}
+
+uint32_t MidiByteReader::readUint16() {
+    if (remaining() < 2) failIncomplete();
+    const uint32_t v = (uint32_t{data_[pos_]} << 8) | data_[pos_ + 1];
+    pos_ += 2;
+    return v;
+}
+
+uint32_t MidiByteReader::readUint24() {
+    if (remaining() < 3) failIncomplete();
+    const uint32_t v = (uint32_t{data_[pos_]} << 16) | (uint32_t{data_[pos_ + 1]} << 8) | data_[pos_ + 2];
+    pos_ += 3;
+    return v;
+}
+
+uint32_t MidiByteReader::readUint32() {
+    if (remaining() < 4) failIncomplete();
+    const uint32_t v = (uint32_t{data_[pos_]} << 24) | (uint32_t{data_[pos_ + 1]} << 16) |
+                       (uint32_t{data_[pos_ + 2]} << 8) | data_[pos_ + 3];
+    pos_ += 4;
+    return v;
+}
+
+uint32_t MidiByteReader::readVarLength() {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t b = readByte();
+        value = (value << 7) | (b & 0x7Fu);
+        if ((b & 0x80u) == 0) return value;
+    }
+    throw UserError("Delta MIDI no valido.");
+}
+
+} // namespace brinmoor

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace brinmoor {
+
+// Forward reader over a byte buffer with a movable end (the file while chunk headers are read, the
+// current track chunk while its events are read). Every read past the end throws UserError with
+// "MIDI incompleto o mal formado.". Multi-byte values are big-endian.
+class MidiByteReader {
+  public:
+    MidiByteReader(const uint8_t* data, std::size_t size) : data_(data), size_(size), end_(size) {}
+
+    std::size_t position() const { return pos_; }
+    std::size_t end() const { return end_; }
+    std::size_t remaining() const { return end_ - pos_; }
+    bool atEnd() const { return pos_ >= end_; }
+
+    // Limits reads to [position, position + length); `length` must fit in the buffer.
+    void limitTo(std::size_t length) { end_ = pos_ + length; }
+    void clearLimit() { end_ = size_; }
+    // Moves to an absolute offset at or before the buffer's end.
+    void seek(std::size_t offset) { pos_ = offset; }
+
+    uint8_t readByte() {
+        if (pos_ >= end_) failIncomplete();
+        return data_[pos_++];
+    }
+    uint32_t readUint16();
+    uint32_t readUint24();
+    uint32_t readUint32();
+    // Skips `count` bytes, which the caller has checked against remaining().
+    void skip(std::size_t count) { pos_ += count; }
+
+    // One MIDI variable-length quantity: at most four bytes, 7 bits each, most significant first.
+    // A fourth byte with bit 7 set throws "Delta MIDI no valido.".
+    uint32_t readVarLength();
+
+    [[noreturn]] static void failIncomplete();
+
+  private:
+    const uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+    std::size_t end_;
+};
+
+} // namespace brinmoor

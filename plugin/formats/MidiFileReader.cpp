@@ -1,0 +1,185 @@
+#include "MidiFileReader.h"
+
+#include "FileSystem.h"
+#include "MidiByteReader.h"
+#include "NoteCollector.h"
+#include "UserError.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <utility>
+
+namespace brinmoor {
+
+namespace {
+
+constexpr std::size_t kReadBlock = 4096;
+constexpr uint32_t kMaxTracks = 64;
+constexpr uint32_t kMaxTrackQuarters = 512;
+constexpr std::size_t kMaxOverlappingNotes = 128;
+
+const char* const kOtherEventsNotice = "Solo notas: se omiten pedal, CC, bend, programas y SysEx. ";
+const char* const kTempoMapNotice = "Mapa de tempo reducido al primer tempo. ";
+const char* const kDrumsNotice = "Bateria del canal 10 omitida. ";
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Everything one call of parseMidiFile keeps between tracks.
+struct ImportState {
+    explicit ImportState(uint32_t division)
+        : division(division), notes(NoteCollector::forTicks(phrase, division)) {}
+
+    uint32_t division;
+    Phrase phrase;
+    NoteCollector notes;
+    uint64_t earliestTempoTick = std::numeric_limits<uint64_t>::max();
+    int tempoEvents = 0;
+    bool otherEventsSkipped = false;
+    bool tempoMapReduced = false;
+};
+
+void readMetaEvent(MidiByteReader& in, ImportState& s, uint64_t tick, bool& endOfTrack) {
+    const uint8_t type = in.readByte();
+    const uint32_t length = in.readVarLength();
+    if (length > in.remaining()) throw UserError("Meta evento incompleto.");
+    if (type == 0x51 && length == 3) {
+        const uint32_t microsPerQuarter = in.readUint24();
+        if (microsPerQuarter == 0) throw UserError("Tempo MIDI invalido.");
+        // The tempo in force at the earliest tick wins; at equal ticks the first one met.
+        if (tick < s.earliestTempoTick) {
+            s.phrase.tempo = 60000000.0 / static_cast<double>(microsPerQuarter);
+            s.earliestTempoTick = tick;
+        }
+        if (++s.tempoEvents == 2) s.tempoMapReduced = true;
+    } else if (type == 0x58 && length == 4) {
+        int32_t numerator = in.readByte();
+        const uint8_t denominatorPower = in.readByte();
+        in.skip(2); // MIDI clocks per click, 32nd notes per quarter
+        if (numerator == 0 || numerator > 32) numerator = 4;
+        s.phrase.meterNumerator = numerator;
+        s.phrase.meterDenominator = denominatorPower < 6 ? (1 << denominatorPower) : 4;
+    } else {
+        in.skip(length);
+        if (type == 0x2F) endOfTrack = true;
+    }
+}
+
+void readChannelMessage(MidiByteReader& in, ImportState& s, uint8_t status, int firstData, uint64_t tick) {
+    const uint8_t kind = status & 0xF0;
+    const int channel = status & 0x0F;
+    const uint8_t data1 = firstData >= 0 ? static_cast<uint8_t>(firstData) : in.readByte();
+    const uint8_t data2 = (kind == 0xC0 || kind == 0xD0) ? 0 : in.readByte();
+    if (data1 >= 0x80 || data2 >= 0x80) throw UserError("Datos MIDI invalidos.");
+    const int key = NoteCollector::pairKey(channel, data1);
+    if (kind == 0x90 && data2 > 0) {
+        if (s.notes.openNote(key, static_cast<double>(tick), data2) > kMaxOverlappingNotes)
+            throw UserError("Demasiadas notas superpuestas.");
+    } else if (kind == 0x80 || kind == 0x90) {
+        s.notes.closeNote(key, static_cast<double>(tick));
+    } else {
+        s.otherEventsSkipped = true;
+    }
+}
+
+// One track chunk; the reader's end is the end of the chunk.
+void readTrack(MidiByteReader& in, ImportState& s) {
+    const uint64_t maxTick = uint64_t{kMaxTrackQuarters} * s.division;
+    uint64_t tick = 0;
+    int runningStatus = -1;
+    bool endOfTrack = false;
+    while (!endOfTrack && !in.atEnd()) {
+        tick += in.readVarLength();
+        if (tick > maxTick) throw UserError("Pista demasiado larga.");
+        uint8_t status = in.readByte();
+        int firstData = -1;
+        if ((status & 0x80) == 0) {
+            if (runningStatus < 0) throw UserError("Running status MIDI invalido.");
+            firstData = status;
+            status = static_cast<uint8_t>(runningStatus);
+        }
+        if (status == 0xF0 || status == 0xF7) {
+            const uint32_t length = in.readVarLength();
+            if (length > in.remaining()) throw UserError("Evento MIDI incompleto.");
+            in.skip(length);
+            s.otherEventsSkipped = true;
+            runningStatus = -1;
+        } else if (status == 0xFF) {
+            readMetaEvent(in, s, tick, endOfTrack);
+            runningStatus = -1;
+        } else if (status >= 0xF0) {
+            throw UserError("Evento de sistema no compatible en MIDI.");
+        } else {
+            readChannelMessage(in, s, status, firstData, tick);
+            runningStatus = status;
+        }
+    }
+    // A note never released lasts to the end of its track, but at least a sixteenth plus a tick.
+    s.notes.closeAllPending(static_cast<double>(tick), static_cast<double>(s.division / 4 + 1));
+}
+
+} // namespace
+
+std::vector<uint8_t> readMidiFileBytes(const std::string& path) {
+    std::unique_ptr<std::FILE, FileCloser> file(openFileForReading(path));
+    if (!file) throw UserError("No se pudo abrir el MIDI.");
+    std::vector<uint8_t> bytes;
+    uint8_t block[kReadBlock];
+    for (;;) {
+        const std::size_t n = std::fread(block, 1, sizeof block, file.get());
+        if (n == 0) break;
+        bytes.insert(bytes.end(), block, block + n);
+        if (bytes.size() > kMaxMidiFileBytes) throw UserError("MIDI demasiado grande (maximo 4 MB).");
+    }
+    if (std::ferror(file.get())) throw UserError("No se pudo leer todo el MIDI.");
+    return bytes;
+}
+
+Phrase parseMidiFile(const uint8_t* data, std::size_t size) {
+    MidiByteReader in(data, size);
+    if (size < 4) MidiByteReader::failIncomplete();
+    if (std::memcmp(data, "MThd", 4) != 0)
+        throw UserError("Selecciona un archivo MIDI .mid, no WAV ni un proyecto del DAW.");
+    in.seek(4);
+    const uint32_t headerLength = in.readUint32();
+    if (headerLength < 6 || headerLength > 1024) throw UserError("Cabecera MIDI no valida.");
+    const uint32_t format = in.readUint16();
+    const uint32_t trackCount = in.readUint16();
+    const uint32_t division = in.readUint16();
+    if (format > 1 || (division & 0x8000u) != 0 || trackCount == 0 || trackCount > kMaxTracks ||
+        division == 0)
+        throw UserError("Admite MIDI tipo 0/1, hasta 64 pistas y tiempo PPQ (no SMPTE).");
+    if (size < 8 + std::size_t{headerLength}) throw UserError("Evento MIDI incompleto.");
+    in.seek(8 + std::size_t{headerLength});
+
+    ImportState s(division);
+    for (uint32_t t = 0; t < trackCount; ++t) {
+        if (in.remaining() < 8) MidiByteReader::failIncomplete();
+        const std::size_t chunkStart = in.position();
+        if (std::memcmp(data + chunkStart, "MTrk", 4) != 0) throw UserError("Falta una pista MIDI.");
+        in.skip(4);
+        const uint32_t length = in.readUint32();
+        if (length > in.remaining()) throw UserError("Longitud MIDI incorrecta.");
+        const std::size_t chunkEnd = in.position() + length;
+        in.limitTo(length);
+        readTrack(in, s);
+        in.clearLimit();
+        in.seek(chunkEnd);
+    }
+
+    Phrase phrase = std::move(s.phrase);
+    if (phrase.notes.empty()) throw UserError("No hay notas melodicas. El canal 10 de bateria se omite.");
+    std::stable_sort(phrase.notes.begin(), phrase.notes.end(),
+                     [](const Note& a, const Note& b) { return a.start < b.start; });
+    for (std::size_t i = 0; i < phrase.notes.size(); ++i)
+        phrase.notes[i].id = static_cast<uint32_t>(i);
+    if (s.otherEventsSkipped) phrase.notice += kOtherEventsNotice;
+    if (s.tempoMapReduced) phrase.notice += kTempoMapNotice;
+    if (s.notes.drumsDropped()) phrase.notice += kDrumsNotice;
+    return phrase;
+}
+
+} // namespace brinmoor

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Phrase.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brinmoor {
+
+constexpr std::size_t kMaxMidiFileBytes = 4194304; // 4 MiB
+
+// Loads a whole file (UTF-8 path) of at most 4 MiB. Throws UserError with the user's message.
+std::vector<uint8_t> readMidiFileBytes(const std::string& path);
+
+// Turns a Standard MIDI File (format 0 or 1, ticks per quarter note) into a phrase of its notes,
+// measured in beats, sorted by start and numbered in that order. Structural faults throw UserError
+// with the user's message; skipped content is reported in the phrase's notice.
+Phrase parseMidiFile(const uint8_t* data, std::size_t size);
+inline Phrase parseMidiFile(const std::vector<uint8_t>& bytes) {
+    return parseMidiFile(bytes.data(), bytes.size());
+}
+
+} // namespace brinmoor
