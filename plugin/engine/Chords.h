@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Phrase.h"
+#include "ProposalSet.h"
+
+namespace brinmoor {
+
+constexpr int32_t kChordChannel = 1;
+constexpr int32_t kChordVelocity = 60;
+constexpr int32_t kSoftChordVelocity = 50;
+
+// Bar length of a phrase's meter in beats, at least one beat.
+double barLengthOf(const Phrase& phrase);
+
+// Appends a three-note diatonic chord at the start of each bar that has a melody note starting in
+// it, unless the bar contains a locked note or already sounds three notes at once. Roots follow
+// the first melody note of the bar; voicings stay close to the previous chord. At most
+// kMaxChordNotes are added. `proposal` must be sorted by start and hold no chord notes yet.
+void completeChords(Phrase& proposal, const Phrase& source, const GenerationSettings& settings);
+
+} // namespace brinmoor
