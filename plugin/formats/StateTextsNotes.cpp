@@ -1,0 +1,112 @@
+#include "StateTexts.h"
+
+#include "StateTextsNumbers.h"
+#include "UserError.h"
+
+#include <cmath>
+
+namespace brinmoor {
+
+using namespace statetext;
+
+namespace {
+
+// Upper bounds for one line, so the text is written in place without growing on the way.
+constexpr std::size_t kMaxHeaderChars = kMaxDoubleChars + 3 * kMaxIntegerChars + 4;
+constexpr std::size_t kMaxNoteChars = 2 * kMaxDoubleChars + 5 * kMaxIntegerChars + 7;
+
+bool isValidDenominator(int32_t d) {
+    return d == 1 || d == 2 || d == 4 || d == 8 || d == 16 || d == 32;
+}
+
+} // namespace
+
+void appendNotesText(std::string& out, const Phrase& phrase) {
+    const std::size_t start = out.size();
+    out.resize(start + kMaxHeaderChars + phrase.notes.size() * kMaxNoteChars);
+    char* p = out.data() + start;
+    p = writeDouble12(p, phrase.tempo);
+    *p++ = ' ';
+    p = writeInteger(p, phrase.meterNumerator);
+    *p++ = ' ';
+    p = writeInteger(p, phrase.meterDenominator);
+    *p++ = ' ';
+    p = writeInteger(p, static_cast<uint64_t>(phrase.notes.size()));
+    *p++ = '\n';
+    for (const Note& n : phrase.notes) {
+        p = writeDouble12(p, n.start);
+        *p++ = ' ';
+        p = writeDouble12(p, n.length);
+        *p++ = ' ';
+        p = writeInteger(p, n.pitch);
+        *p++ = ' ';
+        p = writeInteger(p, n.velocity);
+        *p++ = ' ';
+        p = writeInteger(p, n.channel);
+        *p++ = ' ';
+        p = writeInteger(p, n.id);
+        *p++ = ' ';
+        p = writeInteger(p, n.isChord);
+        *p++ = '\n';
+    }
+    out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
+std::string formatNotesText(const Phrase& phrase) {
+    std::string out;
+    appendNotesText(out, phrase);
+    return out;
+}
+
+Phrase parseNotesText(std::string_view text, std::size_t maxNotes) {
+    if (text.size() > kMaxStateTextBytes) throw UserError(kStateTooLargeText);
+    Phrase phrase;
+    TextReader in(text);
+    uint64_t count = 0;
+    const bool headerRead = in.read(phrase.tempo) && in.read(phrase.meterNumerator) &&
+                            in.read(phrase.meterDenominator) && in.read(count);
+    if (!headerRead || !std::isfinite(phrase.tempo) || phrase.tempo < 30.0 || phrase.tempo > 240.0 ||
+        count > maxNotes || phrase.meterNumerator < 1 || phrase.meterNumerator > 32 ||
+        !isValidDenominator(phrase.meterDenominator))
+        throw UserError(kBadStateHeaderText);
+    phrase.notes.reserve(static_cast<std::size_t>(count));
+    for (uint64_t i = 0; i < count; ++i) {
+        Note n;
+        uint32_t isChord = 0;
+        const bool noteRead = in.read(n.start) && in.read(n.length) && in.read(n.pitch) &&
+                              in.read(n.velocity) && in.read(n.channel) && in.read(n.id) && in.read(isChord);
+        if (!noteRead || !std::isfinite(n.start) || !std::isfinite(n.length) || n.start < 0.0 ||
+            n.length <= 0.0 || n.start + n.length > kMaxSavedBeats || n.pitch < 0 || n.pitch > 127 ||
+            n.velocity < 1 || n.velocity > 127 || n.channel < 0 || n.channel > 15 || n.id > 65535 ||
+            isChord > 1)
+            throw UserError(kBadStateNoteText);
+        n.isChord = static_cast<int32_t>(isChord);
+        phrase.notes.push_back(n);
+    }
+    return phrase;
+}
+
+std::string formatLocksText(const std::set<uint32_t>& ids) {
+    std::string out(ids.size() * (kMaxIntegerChars + 1), '\0');
+    char* p = out.data();
+    for (uint32_t id : ids) {
+        p = writeInteger(p, id);
+        *p++ = ' ';
+    }
+    out.resize(static_cast<std::size_t>(p - out.data()));
+    return out;
+}
+
+std::set<uint32_t> parseLocksText(std::string_view text) {
+    std::set<uint32_t> ids;
+    TextReader in(text);
+    uint32_t id = 0;
+    while (in.read(id)) {
+        if (id > kMaxLockId || (ids.size() >= kMaxLockCount && ids.count(id) == 0))
+            throw UserError(kBadLocksText);
+        ids.insert(id);
+    }
+    return ids;
+}
+
+} // namespace brinmoor
