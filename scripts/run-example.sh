@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The product's main job on the example phrase, with what was just built.
+# The product's main job on the example phrase, with what was just built: the suggested key and
+# three proposals written as .mid files.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-echo "== A host's view of the built CLAP plug-in"
-build/tools/hosts/clap-host --describe build/bin/Brinmoor-Assistant.clap
+out="${BRINMOOR_EXAMPLE_OUT:-$root/build/example-proposals}"
+build/bin/brinmoor analyze examples/example-phrase.mid
+build/bin/brinmoor propose examples/example-phrase.mid --out "$out" --chords
+echo "Proposals written to $out"

@@ -1,0 +1,32 @@
+#include "CliOptions.h"
+#include "Commands.h"
+
+#include <ostream>
+
+namespace brinmoor::cli {
+
+namespace {
+const char* const kUsage = "uso: brinmoor COMANDO [opciones]\n"
+                           "  analyze ARCHIVO.mid          tempo, compas, notas y tonalidad sugerida\n"
+                           "  propose ARCHIVO.mid --out D  el original y las tres propuestas como .mid\n"
+                           "  brinmoor COMANDO --help      las opciones de cada comando\n";
+} // namespace
+
+int runCommandLine(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+    if (words.empty()) {
+        err << kUsage;
+        return kExitUsage;
+    }
+    const std::string& command = words[0];
+    const std::vector<std::string> rest(words.begin() + 1, words.end());
+    if (command == "analyze") return runAnalyze(rest, out, err);
+    if (command == "propose") return runPropose(rest, out, err);
+    if (command == "--help" || command == "-h" || command == "help") {
+        out << kUsage;
+        return kExitOk;
+    }
+    err << "Comando desconocido: " << command << "\n" << kUsage;
+    return kExitUsage;
+}
+
+} // namespace brinmoor::cli
