@@ -16,9 +16,38 @@ constexpr float kVoiceGain = 0.14f;
 // Re-anchor one voice every 32 samples: each of the 64 voices every 2048 samples, one sincos at a time.
 constexpr uint32_t kAnchorEvery = 32;
 
+// The smallest float that is not below 3e-5 when compared in double: a float comparison with it
+// ends a voice on exactly the same sample as the double comparison would.
+float silentThreshold() {
+    float t = static_cast<float>(kSilentLevel);
+    if (static_cast<double>(t) < kSilentLevel) t = std::nextafter(t, 1.0f);
+    return t;
+}
+const float kSilentBelow = silentThreshold();
+
 } // namespace
 
-GuideSynth::GuideSynth() = default;
+GuideSynth::GuideSynth() {
+    gain.fill(0.0f);
+    factor.fill(1.0f);
+    cosPhase.fill(1.0);
+    cosStep.fill(1.0);
+}
+
+GuideVoice GuideSynth::voice(int index) const {
+    const auto i = static_cast<std::size_t>(index);
+    GuideVoice v;
+    v.active = active[i];
+    v.released = released[i];
+    v.note = note[i];
+    v.channel = channel[i];
+    v.serial = serial[i];
+    v.phase = phaseOf(i);
+    v.increment = increment[i];
+    v.envelope = envelope[i];
+    v.velocity = velocity[i];
+    return v;
+}
 
 void GuideSynth::setSampleRate(double newRate) {
     // A rate that is not a positive number would turn every increment into garbage: keep the last.
@@ -31,105 +60,157 @@ void GuideSynth::setSampleRate(double newRate) {
     silenceAll();
 }
 
-void GuideSynth::startVoice(int32_t note, int32_t channel, int32_t velocity) {
-    std::size_t chosen = kVoiceCount;
-    for (std::size_t i = 0; i < kVoiceCount; ++i) {
-        if (!voices[i].active) {
-            chosen = i;
+void GuideSynth::refreshFactor(std::size_t i) {
+    if (!active[i])
+        factor[i] = 1.0f;
+    else if (released[i])
+        factor[i] = release;
+    else
+        factor[i] = pluckHeld ? pluck : sustain;
+}
+
+void GuideSynth::startVoice(int32_t newNote, int32_t newChannel, int32_t newVelocity) {
+    std::size_t i = kVoiceCount;
+    for (std::size_t k = 0; k < kVoiceCount; ++k) {
+        if (!active[k]) {
+            i = k;
             break;
         }
     }
-    if (chosen == kVoiceCount) {
-        chosen = 0;
-        for (std::size_t i = 1; i < kVoiceCount; ++i)
-            if (voices[i].envelope < voices[chosen].envelope) chosen = i;
+    if (i == kVoiceCount) {
+        i = 0;
+        for (std::size_t k = 1; k < kVoiceCount; ++k)
+            if (envelope[k] < envelope[i]) i = k;
     } else {
         ++activeCount;
+        if (static_cast<int>(i) >= span) span = static_cast<int>(i) + 1;
     }
 
-    GuideVoice& v = voices[chosen];
-    v = GuideVoice{};
-    v.active = true;
-    v.note = note;
-    v.channel = channel;
-    v.velocity = static_cast<float>(velocity) / 127.0f;
-    v.envelope = 1.0f;
-    v.serial = ++serials;
-    v.phase = 0.0;
-    v.increment = kTwoPi * 440.0 * std::pow(2.0, (note - 69) / 12.0) / rate;
+    active[i] = true;
+    released[i] = false;
+    note[i] = newNote;
+    channel[i] = newChannel;
+    velocity[i] = static_cast<float>(newVelocity) / 127.0f;
+    envelope[i] = 1.0f;
+    serial[i] = ++serials;
+    age[i] = 0.0;
+    increment[i] = kTwoPi * 440.0 * std::pow(2.0, (newNote - 69) / 12.0) / rate;
 
-    Oscillator& o = oscillators[chosen];
-    o.cosPhase = 1.0;
-    o.sinPhase = 0.0;
-    o.cosStep = std::cos(v.increment);
-    o.sinStep = std::sin(v.increment);
-    o.second = 2.0 * v.increment < kHarmonicLimit ? 0.28 : 0.0;
-    o.third = 3.0 * v.increment < kHarmonicLimit ? 0.12 : 0.0;
+    cosPhase[i] = 1.0;
+    sinPhase[i] = 0.0;
+    cosStep[i] = std::cos(increment[i]);
+    sinStep[i] = std::sin(increment[i]);
+    second[i] = 2.0 * increment[i] < kHarmonicLimit ? 0.28 : 0.0;
+    third[i] = 3.0 * increment[i] < kHarmonicLimit ? 0.12 : 0.0;
+    gain[i] = velocity[i];
+    refreshFactor(i);
 }
 
-void GuideSynth::releaseVoice(int32_t note, int32_t channel) {
-    GuideVoice* oldest = nullptr;
-    for (GuideVoice& v : voices) {
-        if (v.active && !v.released && v.note == note && v.channel == channel &&
-            (oldest == nullptr || v.serial < oldest->serial))
-            oldest = &v;
+void GuideSynth::releaseVoice(int32_t releasedNote, int32_t releasedChannel) {
+    std::size_t oldest = kVoiceCount;
+    for (std::size_t i = 0; i < kVoiceCount; ++i) {
+        if (active[i] && !released[i] && note[i] == releasedNote && channel[i] == releasedChannel &&
+            (oldest == kVoiceCount || serial[i] < serial[oldest]))
+            oldest = i;
     }
-    if (oldest != nullptr) oldest->released = true;
+    if (oldest != kVoiceCount) {
+        released[oldest] = true;
+        refreshFactor(oldest);
+    }
 }
 
 void GuideSynth::releaseAll() {
-    for (GuideVoice& v : voices)
-        v.released = true;
+    for (std::size_t i = 0; i < kVoiceCount; ++i) {
+        released[i] = true;
+        refreshFactor(i);
+    }
 }
 
 void GuideSynth::silenceAll() {
-    for (GuideVoice& v : voices)
-        v.active = false;
+    active.fill(false);
+    gain.fill(0.0f);
+    factor.fill(1.0f);
     activeCount = 0;
+    span = 0;
 }
 
-void GuideSynth::deactivate(std::size_t index) {
-    voices[index].active = false;
-    --activeCount;
+double GuideSynth::phaseOf(std::size_t i) const {
+    return std::fmod(age[i] * increment[i], kTwoPi);
 }
 
-void GuideSynth::reanchor(std::size_t index) {
-    if (!voices[index].active) return;
-    oscillators[index].cosPhase = std::cos(voices[index].phase);
-    oscillators[index].sinPhase = std::sin(voices[index].phase);
+void GuideSynth::reanchor(std::size_t i) {
+    if (!active[i]) return;
+    const double p = phaseOf(i);
+    cosPhase[i] = std::cos(p);
+    sinPhase[i] = std::sin(p);
 }
 
-float GuideSynth::renderSample(int sound) {
-    if (activeCount == 0) return 0.0f;
-    if (++anchorClock % kAnchorEvery == 0) reanchor((anchorClock / kAnchorEvery) % kVoiceCount);
+void GuideSynth::sweepSilentVoices() {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(span); ++i) {
+        if (active[i] && envelope[i] < kSilentBelow) {
+            active[i] = false;
+            gain[i] = 0.0f;
+            factor[i] = 1.0f;
+            --activeCount;
+        }
+    }
+    while (span > 0 && !active[static_cast<std::size_t>(span) - 1])
+        --span;
+}
 
-    const bool harmonics = sound == kPianoGuide || sound == kPluck;
-    const float held = sound == kPluck ? pluck : sustain;
-    float sum = 0.0f;
-    for (std::size_t i = 0; i < kVoiceCount; ++i) {
-        GuideVoice& v = voices[i];
-        if (!v.active) continue;
-        Oscillator& o = oscillators[i];
-        const double sine = o.sinPhase;
-        const double cosine = o.cosPhase;
+// The voice loop is the synthesizer's whole cost: let GCC vectorise it at the shipped -O2 too.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
+#endif
+// One sample of every voice below count, without branches. Returns whether a voice fell silent.
+template <bool harmonics> bool GuideSynth::oscillate(int count) {
+    int fellSilent = 0;
+    for (int k = 0; k < count; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        const double sine = sinPhase[i];
+        const double cosine = cosPhase[i];
         // Each partial is rounded to float on its own, as three separate sines would be.
         float s = static_cast<float>(sine);
         if (harmonics) {
             const double sine2 = 2.0 * sine * cosine;         // sin 2x
             const double sine3 = 2.0 * cosine * sine2 - sine; // sin 3x
-            s += static_cast<float>(o.second * sine2);
-            s += static_cast<float>(o.third * sine3);
+            s += static_cast<float>(second[i] * sine2);
+            s += static_cast<float>(third[i] * sine3);
         }
+        cosPhase[i] = cosine * cosStep[i] - sine * sinStep[i];
+        sinPhase[i] = sine * cosStep[i] + cosine * sinStep[i];
+        age[i] += 1.0;
 
-        o.cosPhase = cosine * o.cosStep - sine * o.sinStep;
-        o.sinPhase = sine * o.cosStep + cosine * o.sinStep;
-        v.phase += v.increment;
-        if (v.phase > kTwoPi) v.phase -= kTwoPi;
-
-        sum += s * v.envelope * v.velocity * kVoiceGain;
-        v.envelope *= v.released ? release : held;
-        if (static_cast<double>(v.envelope) < kSilentLevel) deactivate(i);
+        const float level = envelope[i];
+        contribution[i] = s * level * gain[i] * kVoiceGain;
+        const float next = level * factor[i];
+        envelope[i] = next;
+        fellSilent |= static_cast<int>(level >= kSilentBelow) & static_cast<int>(next < kSilentBelow);
     }
+    return fellSilent != 0;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
+
+float GuideSynth::renderSample(int sound) {
+    if (activeCount == 0) return 0.0f;
+    const bool pluckNow = sound == kPluck;
+    if (pluckNow != pluckHeld) {
+        pluckHeld = pluckNow;
+        for (std::size_t i = 0; i < kVoiceCount; ++i)
+            refreshFactor(i);
+    }
+    if (++anchorClock % kAnchorEvery == 0) reanchor((anchorClock / kAnchorEvery) % kVoiceCount);
+
+    const bool fellSilent =
+        sound == kPianoGuide || sound == kPluck ? oscillate<true>(span) : oscillate<false>(span);
+    // Summed in pool order, as the voices come.
+    float sum = 0.0f;
+    for (int k = 0; k < span; ++k)
+        sum += contribution[static_cast<std::size_t>(k)];
+    if (fellSilent) sweepSilentVoices();
     return sum / (std::fabs(sum) * 0.25f + 1.0f);
 }
 

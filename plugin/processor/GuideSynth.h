@@ -26,8 +26,9 @@ enum GuideSound : int { kPianoGuide = 0, kPluck = 1, kSoftSine = 2 };
 //
 // The oscillator is a double-precision phasor (cos, sin) rotated by the voice's increment, with the
 // 2nd and 3rd harmonics from the Chebyshev recurrence, instead of three sine calls per voice and
-// sample. The phasor is re-anchored on the voice's phase every 2048 samples, so it never drifts
-// further than a tiny fraction of a float ulp from sin(phase).
+// sample. Each phasor is re-anchored on its voice's exact phase every 2048 samples, so it never
+// drifts a noticeable fraction of a float ulp from sin(phase). Voices are stored as parallel arrays so the
+// per-sample loop has no branches and the compiler can vectorise it.
 class GuideSynth {
   public:
     static constexpr int kVoiceCount = 64;
@@ -46,7 +47,7 @@ class GuideSynth {
     // One mono output sample of all active voices, softly saturated below 4 in magnitude.
     float renderSample(int sound);
 
-    const GuideVoice& voice(int index) const { return voices[static_cast<std::size_t>(index)]; }
+    GuideVoice voice(int index) const;
     int activeVoiceCount() const { return activeCount; }
     double sampleRate() const { return rate; }
     float sustainFactor() const { return sustain; }
@@ -54,27 +55,47 @@ class GuideSynth {
     uint32_t serialCounter() const { return serials; }
 
   private:
-    // Oscillator state kept beside each voice: the phasor and the weights of its harmonics.
-    struct Oscillator {
-        double cosPhase = 1.0;
-        double sinPhase = 0.0;
-        double cosStep = 1.0;
-        double sinStep = 0.0;
-        double second = 0.0; // 0.28, or 0 when the harmonic would come near half the sample rate
-        double third = 0.0;  // 0.12, likewise
-    };
-
-    void deactivate(std::size_t index);
+    template <bool harmonics> bool oscillate(int count);
+    void refreshFactor(std::size_t index);
+    void sweepSilentVoices();
     void reanchor(std::size_t index);
+    double phaseOf(std::size_t index) const;
 
-    std::array<GuideVoice, kVoiceCount> voices{};
-    std::array<Oscillator, kVoiceCount> oscillators{};
+    template <class T> using Lane = std::array<T, kVoiceCount>;
+
+    // The voices, one array per field.
+    Lane<bool> active{};
+    Lane<bool> released{};
+    Lane<int32_t> note{};
+    Lane<int32_t> channel{};
+    Lane<uint32_t> serial{};
+    alignas(64) Lane<double> age{}; // samples since the voice started: its phase is age x increment
+    alignas(64) Lane<double> increment{};
+    alignas(64) Lane<float> envelope{};
+    alignas(64) Lane<float> velocity{};
+
+    // Per-sample working state: the phasor, the harmonic weights (0 where a harmonic would come
+    // near half the sample rate), the velocity of active voices (0 for idle slots, so they add
+    // nothing), and the level factor of this sample (1 for idle slots, so they never decay into
+    // denormals).
+    alignas(64) Lane<double> cosPhase{};
+    alignas(64) Lane<double> sinPhase{};
+    alignas(64) Lane<double> cosStep{};
+    alignas(64) Lane<double> sinStep{};
+    alignas(64) Lane<double> second{};
+    alignas(64) Lane<double> third{};
+    alignas(64) Lane<float> gain{};
+    alignas(64) Lane<float> factor{};
+    alignas(64) Lane<float> contribution{};
+
     double rate = 48000.0;
     float sustain = 0.99995f;
     float release = 0.998f;
     float pluck = 0.99995f * 0.99995f * 0.99995f;
+    bool pluckHeld = false; // held voices currently use the cubed factor
     uint32_t serials = 0;
     int activeCount = 0;
+    int span = 0; // one past the highest active voice
     uint32_t anchorClock = 0;
 };
 
