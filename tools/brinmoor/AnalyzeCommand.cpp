@@ -31,9 +31,10 @@ std::string jsonString(const std::string& s) {
     return out + "\"";
 }
 
-std::string number(double v) {
+// Full precision for machines; musicians read tempo and length to six digits.
+std::string number(double v, int digits = 12) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.12g", v);
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
     return buf;
 }
 
@@ -72,9 +73,9 @@ int runAnalyze(const std::vector<std::string>& args, std::ostream& out, std::ost
             << ", \"notice\": " << jsonString(p.notice) << "}\n";
     } else {
         out << "Archivo: " << parsed.positional[0] << "\n"
-            << "Tempo: " << number(p.tempo) << " BPM\n"
+            << "Tempo: " << number(p.tempo, 6) << " BPM\n"
             << "Compas: " << p.meterNumerator << "/" << p.meterDenominator << "\n"
-            << "Notas: " << p.notes.size() << " (" << number(p.end()) << " pulsos)\n"
+            << "Notas: " << p.notes.size() << " (" << number(p.end(), 6) << " pulsos)\n"
             << "Tonalidad sugerida: " << keyName(imported.key.tonic) << " " << scaleName(imported.key.scale)
             << " (key " << imported.key.tonic << ", scale " << imported.key.scale << ")\n";
         if (!p.notice.empty()) out << "Avisos: " << p.notice << "\n";

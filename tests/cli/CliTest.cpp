@@ -1,0 +1,269 @@
+// Runs the built `brinmoor` executable the way a user's script would, and checks its results
+// against what the plug-in itself exports after the same import and settings.
+
+#include "AssistantProcessor.h"
+#include "MidiFileWriter.h"
+#include "Music.h"
+#include "ParameterIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+using namespace brinmoor;
+using namespace brinmoor::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CommandResult {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<uint8_t> readBytes(const fs::path& p) {
+    const std::string s = readText(p);
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+void writeBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+class BrinmoorCli : public ::testing::Test {
+  protected:
+    fs::path dir;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("brinmoor-cli-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    CommandResult brinmoor(const std::string& args) {
+        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+        const std::string cmd = std::string("'") + BRINMOOR_CLI + "' " + args + " >'" + out.string() +
+                                "' 2>'" + err.string() + "'";
+        const int status = std::system(cmd.c_str());
+        CommandResult r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = readText(out);
+        r.err = readText(err);
+        return r;
+    }
+
+    // A phrase written as a .mid by the product's own writer.
+    fs::path midi(const std::string& name, const Phrase& phrase) {
+        const fs::path p = dir / name;
+        writeBytes(p, buildMidiFileBytes(phrase, kExportAll));
+        return p;
+    }
+};
+
+// A loosely played phrase in G major with an out-of-key note and a held chord.
+Phrase looseTuneInG() {
+    return phraseOf({{0.02, 0.9, 67, 90},
+                     {1.05, 0.45, 71, 80},
+                     {1.48, 0.5, 74, 84},
+                     {2.03, 0.9, 72, 76},
+                     {3.0, 0.95, 73, 70}, // C#: out of key
+                     {4.01, 1.8, 71, 88},
+                     {4.01, 1.8, 67, 60},
+                     {6.0, 0.5, 66, 82},
+                     {6.52, 1.4, 67, 90}},
+                    112);
+}
+
+} // namespace
+
+TEST_F(BrinmoorCli, UsageErrorsExitWithTwoAndShowTheUsage) {
+    const fs::path tune = midi("tune.mid", looseTuneInG());
+    const struct {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"", "uso: brinmoor"},
+        {"transpose " + tune.string(), "Comando desconocido: transpose"},
+        {"analyze", "Indica un archivo .mid."},
+        {"propose " + tune.string(), "Indica la carpeta de salida con --out."},
+        {"propose " + tune.string() + " --out x --key H", "Valor no valido para --key: H"},
+        {"propose " + tune.string() + " --out x --swing lots", "Valor no valido para --swing: lots"},
+        {"propose " + tune.string() + " --out x --lock 40", "La nota 40 no existe"},
+        {"propose " + tune.string() + " --out x --bogus 1", "Opcion desconocida: --bogus"},
+        {"propose " + tune.string() + " --out", "Falta el valor de --out."},
+    };
+    for (const auto& c : cases) {
+        const CommandResult r = brinmoor(c.args);
+        EXPECT_EQ(r.code, 2) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.args;
+    }
+    EXPECT_FALSE(fs::exists("x"));
+    for (const char* help : {"--help", "analyze --help", "propose --help"}) {
+        const CommandResult r = brinmoor(help);
+        EXPECT_EQ(r.code, 0) << help;
+        EXPECT_NE(r.out.find("uso: brinmoor"), std::string::npos) << help;
+    }
+}
+
+TEST_F(BrinmoorCli, RefusalsUseTheProductsOwnMessages) {
+    const fs::path wav = dir / "take.wav";
+    writeBytes(wav, {'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    const fs::path drums = midi("drums.mid", phraseOf({{0, 0.5, 36, 100, 9}, {1, 0.5, 38, 100, 9}}));
+    const struct {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"analyze '" + wav.string() + "'",
+         "Selecciona un archivo MIDI .mid, no WAV ni un proyecto del DAW.\n"},
+        {"analyze '" + (dir / "missing.mid").string() + "'", "No se pudo abrir el MIDI.\n"},
+        {"propose '" + drums.string() + "' --out '" + (dir / "out").string() + "'",
+         "No hay notas melodicas. El canal 10 de bateria se omite.\n"},
+    };
+    for (const auto& c : cases) {
+        const CommandResult r = brinmoor(c.args);
+        EXPECT_EQ(r.code, 1) << c.args;
+        EXPECT_EQ(r.err, c.message) << c.args;
+    }
+    EXPECT_FALSE(fs::exists(dir / "out" / "original.mid"));
+}
+
+TEST_F(BrinmoorCli, AnalyzeReportsTheSuggestedKeyInTextAndJson) {
+    const fs::path tune = midi("tune.mid", looseTuneInG());
+    const CommandResult text = brinmoor("analyze '" + tune.string() + "'");
+    ASSERT_EQ(text.code, 0) << text.err;
+    EXPECT_NE(text.out.find("Tempo: 112 BPM\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Notas: 9"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Tonalidad sugerida: Sol Mayor (key 7, scale 0)"), std::string::npos) << text.out;
+
+    const CommandResult json = brinmoor("analyze --json '" + tune.string() + "'");
+    ASSERT_EQ(json.code, 0) << json.err;
+    EXPECT_NE(json.out.find("\"key\": 7, \"keyName\": \"Sol\", \"scale\": 0"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"meter\": [4, 4]"), std::string::npos) << json.out;
+}
+
+TEST_F(BrinmoorCli, RefusesToWriteOverTheSourceAndLeavesItUntouched) {
+    fs::create_directories(dir / "out");
+    const fs::path source = midi("out/original.mid", looseTuneInG());
+    const std::vector<uint8_t> before = readBytes(source);
+    const CommandResult r =
+        brinmoor("propose '" + source.string() + "' --out '" + (dir / "out").string() + "'");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Elige otro nombre para conservar el MIDI original.\n");
+    EXPECT_EQ(readBytes(source), before);
+    EXPECT_FALSE(fs::exists(dir / "out" / "1-cercana.mid"));
+}
+
+TEST_F(BrinmoorCli, ChordsOnlySkipsVariantsWithoutChordsAndWritesTheRest) {
+    const fs::path tune = midi("tune.mid", looseTuneInG());
+    const CommandResult r = brinmoor("propose '" + tune.string() + "' --chords --mode chords --out '" +
+                                     (dir / "out").string() + "'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "ORIGINAL: Esta seleccion no tiene notas para exportar.\n");
+    EXPECT_FALSE(fs::exists(dir / "out" / "original.mid"));
+    for (const char* name : {"1-cercana.mid", "2-alternativa.mid", "3-explorar.mid"})
+        EXPECT_TRUE(fs::exists(dir / "out" / name)) << name;
+}
+
+namespace {
+
+// Drives the plug-in's processor as the editor would: import, settings, generate, export.
+class PluginExport {
+  public:
+    explicit PluginExport(const fs::path& source) {
+        processor.setState("source", source.string().c_str());
+        waitForStatus(1);
+    }
+
+    void set(ParameterIndex index, float value) { processor.setParameterValue(index, value); }
+    void lock(uint32_t id) { processor.setState("action", ("lock:" + std::to_string(id)).c_str()); }
+
+    void generate() {
+        processor.setState("generate", "");
+        waitForStatus(3);
+    }
+
+    std::vector<uint8_t> exportVariant(int variant, int mode, const fs::path& to) {
+        processor.setParameterValue(kVariation, float(variant));
+        processor.setState("export", (std::to_string(mode) + "|" + to.string()).c_str());
+        waitForStatus(5);
+        return readBytes(to);
+    }
+
+  private:
+    void waitForStatus(int wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const int status = int(processor.getParameterValue(kStatus));
+            if (status == wanted) return;
+            ASSERT_NE(status, 6) << processor.infoText();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        FAIL() << "status " << wanted << " never came: " << processor.infoText();
+    }
+
+    AssistantProcessor processor;
+};
+
+} // namespace
+
+TEST_F(BrinmoorCli, ProposalsAreByteIdenticalToThePluginsExports) {
+    const fs::path tune = midi("tune.mid", looseTuneInG());
+    const struct {
+        std::string options;
+        std::vector<std::pair<ParameterIndex, float>> settings;
+        std::vector<uint32_t> locks;
+        int mode;
+    } cases[] = {
+        {"", {}, {}, 0},
+        {"--style Tensa --seed 42 --swing 35 --preserve 40 --chords",
+         {{kStyle, 3}, {kSeed, 42}, {kSwing, 35}, {kPreserve, 40}, {kChords, 1}},
+         {},
+         0},
+        {"--key Re --scale Dorica --quantize 100 --length 150 --lock 1,4 --chords --mode melody",
+         {{kKey, 2}, {kScale, 2}, {kQuantize, 100}, {kLength, 150}, {kChords, 1}},
+         {1, 4},
+         1},
+        {"--style Ritmica --tempo 87.5 --correct 30 --preserve 0 --seed 9999",
+         {{kStyle, 1}, {kTempo, 87.5f}, {kCorrect, 30}, {kPreserve, 0}, {kSeed, 9999}},
+         {},
+         0},
+    };
+    const char* const files[4] = {"original.mid", "1-cercana.mid", "2-alternativa.mid", "3-explorar.mid"};
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path out = dir / ("cli" + std::to_string(n++));
+        const CommandResult r =
+            brinmoor("propose '" + tune.string() + "' " + c.options + " --out '" + out.string() + "'");
+        ASSERT_EQ(r.code, 0) << c.options << "\n" << r.err;
+
+        PluginExport plugin(tune);
+        for (const auto& [index, value] : c.settings)
+            plugin.set(index, value);
+        for (uint32_t id : c.locks)
+            plugin.lock(id);
+        plugin.generate();
+        for (int v = 0; v < 4; ++v) {
+            const std::vector<uint8_t> exported = plugin.exportVariant(v, c.mode, dir / "plugin.mid");
+            EXPECT_EQ(readBytes(out / files[v]), exported) << c.options << " variant " << v;
+        }
+    }
+}
