@@ -33,15 +33,6 @@ int32_t chordScaleOf(int32_t scale) {
     return (scale >= kMajor && scale <= kDorian) ? scale : kNaturalMinor;
 }
 
-int32_t rootFor(int32_t anchorPitch, int32_t key, int32_t scale) {
-    int32_t r = snapToScale(anchorPitch, key, scale, false);
-    while (r > kHighestRoot)
-        r -= 12;
-    while (r < kLowestRoot)
-        r += 12;
-    return r;
-}
-
 // The inversion, among three per octave shift, whose voices move least from the previous chord.
 Voicing voice(int32_t root, int32_t third, int32_t fifth, const Voicing& targets) {
     Voicing chosen = {root, third, fifth};
@@ -115,6 +106,15 @@ bool crowded(const std::vector<Note>& notes, const std::vector<uint32_t>& soundi
 
 } // namespace
 
+int32_t chordRoot(int32_t anchorPitch, int32_t key, int32_t scale) {
+    int32_t r = snapToScale(anchorPitch, key, scale, false);
+    while (r > kHighestRoot)
+        r -= 12;
+    while (r < kLowestRoot)
+        r += 12;
+    return r;
+}
+
 double barLengthOf(const Phrase& phrase) {
     const double bar =
         static_cast<double>(phrase.meterNumerator) * 4.0 / static_cast<double>(phrase.meterDenominator);
@@ -173,7 +173,7 @@ void completeChords(Phrase& proposal, const Phrase& source, const GenerationSett
                        sounding.end());
         if (crowded(notes, sounding, h)) continue;
 
-        const int32_t root = rootFor(anchor.pitch, key, scale);
+        const int32_t root = chordRoot(anchor.pitch, key, scale);
         const int32_t third = stepInScale(root, 2, key, chordScale);
         const int32_t fifth = stepInScale(root, 4, key, chordScale);
         const Voicing chosen = voice(root, third, fifth, targets);
