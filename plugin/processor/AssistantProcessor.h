@@ -1,36 +1,167 @@
 #pragma once
 
+#include "CaptureEvent.h"
+#include "GuideSynth.h"
 #include "ParameterIndex.h"
+#include "Phrase.h"
+#include "ProposalSet.h"
+#include "RealtimeHost.h"
+#include "StatusCode.h"
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace brinmoor {
 
+// The kinds of background job, in the order the worker prefers them.
+enum class JobKind { Capture, Import, Restore, Generate, Export };
+
 // Everything the plug-in does, without the framework: BrinmoorPlugin forwards each host call here,
 // so tests can drive the processor directly.
+//
+// Threads: the host's audio thread (run, setParameterValue), the threads that deliver states and
+// poll the texts (getState, setState, infoText, viewText; they take stateMutex), and the worker
+// (workerLoop), started last by the constructor and joined by the destructor.
 class AssistantProcessor {
   public:
     AssistantProcessor();
-    ~AssistantProcessor();
+    ~AssistantProcessor(); // lets a running job finish, then frees every proposal set
     AssistantProcessor(const AssistantProcessor&) = delete;
     AssistantProcessor& operator=(const AssistantProcessor&) = delete;
 
+    // Parameters: atomics only, callable from any thread including the audio thread.
     float getParameterValue(uint32_t index) const;
     void setParameterValue(uint32_t index, float value);
     void loadProgram(uint32_t index);
 
+    // States and texts: take stateMutex.
+    std::string getState(const std::string& key) const;
+    void setState(const std::string& key, const char* value);
+    std::string infoText() const;
+    std::string viewText() const;
+
+    // Bits of the input parameters the processor changed itself since the last call (bit i =
+    // parameter i); the caller reports those values to the host.
+    uint64_t takePendingHostUpdates() { return pendingHostUpdates.exchange(0); }
+
+    // Audio thread (ProcessLoop.cpp): never allocates, locks or waits.
     void activate(double sampleRate);
-    void run(float** outputs, uint32_t frames);
+    void sampleRateChanged(double sampleRate);
+    void run(float** outputs, uint32_t frames, RealtimeHost& host);
+
+    // Observation of the worker for tests: called on the worker thread when a job starts (after
+    // its inputs were copied and the lock released) and when it has ended.
+    using JobObserver = std::function<void(JobKind kind, bool ended)>;
+    void setJobObserver(JobObserver observer);
 
   private:
-    // Written by the host's threads and the worker, read by the audio thread: atomics only.
+    friend struct ProcessorProbe; // tests read and fill members directly
+
+    // Job inputs copied under the lock when a job is taken.
+    struct JobInputs {
+        JobKind kind = JobKind::Generate;
+        GenerationSettings settings;
+        Phrase phrase;
+        int32_t startRevision = 0;
+        std::string sourcePath;
+        std::string exportPath;
+        int32_t exportMode = 0;
+        int variant = 0;
+        bool restoreCarriesNotes = false;
+    };
+
+    // Parameters and setState (AssistantProcessor.cpp).
+    void stopPreview();
+    void markChanged(); // settingsDirty and revision, as every stale-making change does
+    void applyAction(const std::string& action);
+    GenerationSettings currentSettings() const; // needs stateMutex for the locks
+
+    // Worker (WorkerThread.cpp).
+    void workerLoop();
+    bool hasRequest() const;
+    bool takeJob(JobInputs& job);
+    void runJob(JobInputs& job);
+    void runCaptureJob(JobInputs& job);
+    void runImportJob(JobInputs& job);
+    void acceptSourcePhrase(Phrase&& phrase, const JobInputs& job);
+    void runRestoreJob(JobInputs& job);
+    void runGenerateJob(JobInputs& job);
+    void runExportJob(JobInputs& job);
+    void endRestore(const JobInputs& job); // needs stateMutex
+
+    // Proposal publication (ProposalPublication.cpp); called with stateMutex held.
+    void publishProposalSet(ProposalSet* set);
+    void freeAllSets();
+
+    // Process loop (ProcessLoop.cpp); audio thread only.
+    void reportHostUpdates(RealtimeHost& host);
+    bool controlCapture(RealtimeHost& host); // starts, continues or ends a capture; true = capturing
+    void endCapture();                       // hands the capture to the worker
+    void dropRecordRequest();                // record back to 0, reported to the host
+
+    // ---- Shared with the audio thread: atomics only --------------------------------------------
     std::array<std::atomic<float>, kParameterCount> paramValues;
+    std::atomic<uint64_t> pendingHostUpdates{0};
     std::atomic<bool> settingsDirty{true};
-    std::atomic<int32_t> status{0};
+    std::atomic<int32_t> status{kStatusNothingDone};
     std::atomic<int32_t> revision{0};
+    std::atomic<ProposalSet*> currentSet{nullptr};     // written by the worker under stateMutex
+    std::atomic<const ProposalSet*> setInUse{nullptr}; // announced by the audio thread
+    std::atomic<float> rewindRequest{-1.0f};           // -1 none; else rewind the preview
+    std::atomic<bool> shutdownRequested{false};
+
+    // Capture hand-over: the audio thread fills captureEvents, then sets captureReady; the worker
+    // reads them and clears captureBusy. The events are plain data guarded by that protocol.
+    std::atomic<bool> captureReady{false};
+    std::atomic<bool> captureBusy{false};
+    std::atomic<bool> captureOverflow{false};
+    std::atomic<uint32_t> captureCount{0};
+    std::atomic<double> captureEndTime{0.0};
+    std::atomic<double> captureTempo{100.0};
+    std::array<CaptureEvent, kMaxCaptureEvents> captureEvents{};
+
+    // ---- Guarded by stateMutex (state threads and the worker; never the audio thread) ----------
+    mutable std::mutex stateMutex;
+    std::condition_variable jobSignal;
+    Phrase phrase;
+    std::string sourcePath;
+    std::string statusMessage;
+    std::string exportPath;
+    std::set<uint32_t> lockedIds;
+    bool importRequested = false;
+    bool generateRequested = false;
+    bool exportRequested = false;
+    bool restoreRequested = false;
+    // A `notes` state was applied and the restore it asked for has not ended: a `source` arriving
+    // meanwhile (a project being restored) must not import over the saved notes.
+    bool notesRestorePending = false;
+    int32_t exportMode = 0;
+    std::vector<ProposalSet*> retiredSets;
+    JobObserver jobObserver;
+
+    // ---- Audio thread only (ProcessLoop.cpp) -----------------------------------------------------
+    GuideSynth liveSynth;    // notes played on the MIDI input
+    GuideSynth previewSynth; // the previewed variant
+    const ProposalSet* lastSet = nullptr; // identity only: the set seen by the previous block
+    int32_t lastVariation = -1;
+    double playheadBeats = 0.0;
+    std::size_t nextEvent = 0; // next PlaybackEvent of the previewed variant
+    float outputGain = 0.25f;  // smoothed linear gain
+    float previewFade = 0.0f;
+    bool wasPlaying = false;
+    bool recording = false;
+    double captureElapsed = 0.0; // seconds since the capture started
+
+    // ---- Worker thread: started last, so every member above is ready ---------------------------
+    std::thread worker;
 };
 
 } // namespace brinmoor

@@ -8,23 +8,34 @@ using namespace brinmoor;
 
 BrinmoorPlugin::BrinmoorPlugin() : Plugin(kParameterCount, kProgramCount, kStateCount) {}
 
-const char* BrinmoorPlugin::getName() const { return "Brinmoor Assistant"; }
-const char* BrinmoorPlugin::getLabel() const { return "BrinmoorAssistant"; }
+const char* BrinmoorPlugin::getName() const {
+    return "Brinmoor Assistant";
+}
+const char* BrinmoorPlugin::getLabel() const {
+    return "BrinmoorAssistant";
+}
 const char* BrinmoorPlugin::getDescription() const {
     return "Brinmoor Assistant: local MIDI composition, note correction, rhythm, locked notes, chord "
            "suggestions and three variations.";
 }
-const char* BrinmoorPlugin::getMaker() const { return "Brinmoor"; }
-const char* BrinmoorPlugin::getHomePage() const { return "https://brinmoor.audio/assistant"; }
+const char* BrinmoorPlugin::getMaker() const {
+    return "Brinmoor";
+}
+const char* BrinmoorPlugin::getHomePage() const {
+    return "https://brinmoor.audio/assistant";
+}
 const char* BrinmoorPlugin::getLicense() const {
     return "Proprietary, (c) Brinmoor; includes DPF under the ISC licence";
 }
-uint32_t BrinmoorPlugin::getVersion() const { return d_version(0, 1, 2); }
-int64_t BrinmoorPlugin::getUniqueId() const { return d_cconst('B', 'm', 'a', 's'); }
+uint32_t BrinmoorPlugin::getVersion() const {
+    return d_version(0, 1, 2);
+}
+int64_t BrinmoorPlugin::getUniqueId() const {
+    return d_cconst('B', 'm', 'a', 's');
+}
 
 void BrinmoorPlugin::initParameter(uint32_t index, Parameter& parameter) {
-    if (index >= kParameterCount)
-        return;
+    if (index >= kParameterCount) return;
     const ParameterSpec& spec = kParameters[index];
     parameter.hints = spec.hints;
     parameter.name = spec.name;
@@ -36,27 +47,46 @@ void BrinmoorPlugin::initParameter(uint32_t index, Parameter& parameter) {
 }
 
 void BrinmoorPlugin::initProgramName(uint32_t index, String& programName) {
-    if (index < kProgramCount)
-        programName = kProgramNames[index];
+    if (index < kProgramCount) programName = kProgramNames[index];
 }
 
 void BrinmoorPlugin::initState(uint32_t index, State& state) {
-    if (index >= kStateCount)
-        return;
+    if (index >= kStateCount) return;
     state.key = kStates[index].key;
     state.label = kStates[index].key;
     state.hints = kStates[index].hints;
     state.defaultValue = "";
 }
 
-float BrinmoorPlugin::getParameterValue(uint32_t index) const { return core.getParameterValue(index); }
-void BrinmoorPlugin::setParameterValue(uint32_t index, float value) { core.setParameterValue(index, value); }
-void BrinmoorPlugin::loadProgram(uint32_t index) { core.loadProgram(index); }
+float BrinmoorPlugin::getParameterValue(uint32_t index) const {
+    return core.getParameterValue(index);
+}
+void BrinmoorPlugin::setParameterValue(uint32_t index, float value) {
+    core.setParameterValue(index, value);
+}
+// Through the virtual operation, so a program that changes the style has its usual effects.
+void BrinmoorPlugin::loadProgram(uint32_t index) {
+    if (index < kProgramCount) setParameterValue(kStyle, static_cast<float>(index));
+}
 
-String BrinmoorPlugin::getState(const char*) const { return String(); }
-void BrinmoorPlugin::setState(const char*, const char*) {}
+String BrinmoorPlugin::getState(const char* key) const {
+    const std::string value = core.getState(key);
+    return String(value.c_str());
+}
+void BrinmoorPlugin::setState(const char* key, const char* value) {
+    core.setState(key, value);
+}
 
-void BrinmoorPlugin::activate() { core.activate(getSampleRate()); }
+std::string BrinmoorPlugin::infoText() const {
+    return core.infoText();
+}
+std::string BrinmoorPlugin::viewText() const {
+    return core.viewText();
+}
+
+void BrinmoorPlugin::activate() {
+    core.activate(getSampleRate());
+}
 
 void BrinmoorPlugin::run(const float**, float** outputs, uint32_t frames, const MidiEvent*, uint32_t) {
     core.run(outputs, frames);
@@ -64,6 +94,8 @@ void BrinmoorPlugin::run(const float**, float** outputs, uint32_t frames, const 
 
 void BrinmoorPlugin::sampleRateChanged(double) {}
 
-Plugin* createPlugin() { return new BrinmoorPlugin(); }
+Plugin* createPlugin() {
+    return new BrinmoorPlugin();
+}
 
 END_NAMESPACE_DISTRHO

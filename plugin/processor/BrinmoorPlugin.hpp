@@ -4,6 +4,8 @@
 
 #include "AssistantProcessor.h"
 
+#include <string>
+
 START_NAMESPACE_DISTRHO
 
 // The processor as DPF sees it. Descriptor answers live here; every behaviour is forwarded to
@@ -38,6 +40,12 @@ class BrinmoorPlugin : public Plugin {
     void run(const float** inputs, float** outputs, uint32_t frames, const MidiEvent* midiEvents,
              uint32_t midiEventCount) override;
     void sampleRateChanged(double newSampleRate) override;
+
+  public:
+    // The info and view texts, built fresh under the processor's lock; the editor calls them
+    // directly on this instance.
+    virtual std::string infoText() const;
+    virtual std::string viewText() const;
 
   private:
     brinmoor::AssistantProcessor core;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+namespace brinmoor {
+
+// One recorded MIDI note event of a keyboard capture.
+struct CaptureEvent {
+    double time = 0.0; // seconds since the capture started
+    int32_t pitch = 0;
+    int32_t velocity = 0;
+    int32_t channel = 0; // 0..15
+    bool isOn = false;
+};
+
+constexpr uint32_t kMaxCaptureEvents = 8192;
+
+} // namespace brinmoor

@@ -1,0 +1,206 @@
+#include "AssistantProcessor.h"
+
+#include "AtomicFileWrite.h"
+#include "CaptureConversion.h"
+#include "KeyDetection.h"
+#include "MidiFileReader.h"
+#include "MidiFileWriter.h"
+#include "SameFile.h"
+#include "UserError.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+namespace brinmoor {
+
+namespace {
+
+constexpr auto kWakeInterval = std::chrono::milliseconds(50);
+
+constexpr const char* kKeySuggestedText = "Tonalidad sugerida: revisala. ";
+constexpr const char* kProposalsReadyText = "Tres propuestas listas. Compara con Original. ";
+constexpr const char* kRestoredText = "Proyecto recuperado. Revisa tonalidad y propuesta.";
+constexpr const char* kExportedText = "MIDI exportado. Arrastralo a tu instrumento en el DAW.";
+constexpr const char* kNothingToGenerateText = "Importa o graba notas antes de generar.";
+constexpr const char* kGenerateFirstText = "Genera de nuevo antes de exportar la propuesta.";
+constexpr const char* kKeepOriginalText = "Elige otro nombre para conservar el MIDI original.";
+
+} // namespace
+
+bool AssistantProcessor::hasRequest() const {
+    return captureReady.load() || importRequested || restoreRequested || generateRequested || exportRequested;
+}
+
+void AssistantProcessor::workerLoop() {
+    for (;;) {
+        JobInputs job;
+        JobObserver observer;
+        {
+            std::unique_lock<std::mutex> lock(stateMutex);
+            const auto deadline = std::chrono::steady_clock::now() + kWakeInterval;
+            // The audio thread never notifies: a finished capture is seen by this timed wait.
+            while (!shutdownRequested.load() && !hasRequest())
+                if (jobSignal.wait_until(lock, deadline) == std::cv_status::timeout) break;
+            if (shutdownRequested.load()) return;
+            if (!takeJob(job)) continue;
+            observer = jobObserver;
+        }
+        if (observer) observer(job.kind, false);
+        runJob(job);
+        if (observer) observer(job.kind, true);
+    }
+}
+
+// With stateMutex held: clears the first request in priority order and copies its inputs.
+bool AssistantProcessor::takeJob(JobInputs& job) {
+    if (captureReady.exchange(false)) {
+        job.kind = JobKind::Capture;
+    } else if (importRequested) {
+        importRequested = false;
+        job.kind = JobKind::Import;
+        job.sourcePath = sourcePath;
+    } else if (restoreRequested) {
+        restoreRequested = false;
+        job.kind = JobKind::Restore;
+        job.restoreCarriesNotes = notesRestorePending;
+    } else if (generateRequested) {
+        generateRequested = false;
+        job.kind = JobKind::Generate;
+    } else if (exportRequested) {
+        exportRequested = false;
+        job.kind = JobKind::Export;
+        job.exportPath = exportPath;
+        job.exportMode = exportMode;
+        job.sourcePath = sourcePath;
+        job.variant = std::clamp(static_cast<int>(paramValues[kVariation].load()), 0, 3);
+    } else {
+        return false;
+    }
+    job.settings = currentSettings();
+    job.phrase = phrase;
+    job.startRevision = revision.load();
+    return true;
+}
+
+void AssistantProcessor::runJob(JobInputs& job) {
+    try {
+        switch (job.kind) {
+        case JobKind::Capture:
+            runCaptureJob(job);
+            break;
+        case JobKind::Import:
+            runImportJob(job);
+            break;
+        case JobKind::Restore:
+            runRestoreJob(job);
+            break;
+        case JobKind::Generate:
+            runGenerateJob(job);
+            break;
+        case JobKind::Export:
+            runExportJob(job);
+            break;
+        }
+    } catch (const std::exception& e) {
+        // Only the failed job's own effects are undone: the phrase, locks, proposals and
+        // parameters stay as they were.
+        captureBusy.store(false);
+        std::lock_guard<std::mutex> lock(stateMutex);
+        if (job.kind == JobKind::Restore) endRestore(job);
+        statusMessage = e.what();
+        status.store(kStatusFailed);
+    }
+}
+
+void AssistantProcessor::runCaptureJob(JobInputs& job) {
+    // The audio thread does not touch the events until captureBusy is cleared.
+    Phrase captured = captureToPhrase(captureEvents.data(), captureCount.load(), captureEndTime.load(),
+                                      captureTempo.load(), captureOverflow.load());
+    captureBusy.store(false);
+    acceptSourcePhrase(std::move(captured), job);
+}
+
+void AssistantProcessor::runImportJob(JobInputs& job) {
+    Phrase imported = parseMidiFile(readMidiFileBytes(job.sourcePath));
+    imported.tempo = std::max(std::min(imported.tempo, 240.0), 30.0);
+    acceptSourcePhrase(std::move(imported), job);
+}
+
+// A new source phrase from an import or a capture replaces the current one unless something made
+// it stale meanwhile. Phrase, key, scale, tempo and proposals change together under the lock.
+void AssistantProcessor::acceptSourcePhrase(Phrase&& source, const JobInputs& job) {
+    const DetectedKey detected = detectKey(source);
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (revision.load() != job.startRevision) return;
+
+    GenerationSettings settings;
+    for (std::size_t i = 0; i < settings.values.size(); ++i)
+        settings.values[i] = paramValues[i].load();
+    settings.values[kKey] = static_cast<float>(detected.tonic);
+    settings.values[kScale] = static_cast<float>(detected.scale);
+    settings.values[kTempo] = static_cast<float>(source.tempo);
+    // Built before anything changes, so a failure leaves the processor as it was.
+    auto set = std::make_unique<ProposalSet>(buildProposalSet(source, settings));
+    std::string message = kKeySuggestedText + source.notice;
+
+    for (int index : {static_cast<int>(kKey), static_cast<int>(kScale), static_cast<int>(kTempo)}) {
+        const float value = settings.values[static_cast<std::size_t>(index)];
+        if (paramValues[static_cast<std::size_t>(index)].exchange(value) != value)
+            pendingHostUpdates.fetch_or(uint64_t{1} << index);
+    }
+    phrase = std::move(source);
+    lockedIds.clear();
+    statusMessage = std::move(message);
+    settingsDirty.store(true);
+    status.store(kStatusKeySuggested);
+    publishProposalSet(set.release());
+}
+
+void AssistantProcessor::runRestoreJob(JobInputs& job) {
+    std::unique_ptr<ProposalSet> set;
+    if (!job.phrase.notes.empty())
+        set = std::make_unique<ProposalSet>(buildProposalSet(job.phrase, job.settings));
+    std::lock_guard<std::mutex> lock(stateMutex);
+    endRestore(job);
+    if (set == nullptr || revision.load() != job.startRevision)
+        return; // nothing to restore, or stale: the set is freed here, on the worker
+    statusMessage = kRestoredText;
+    publishProposalSet(set.release());
+    settingsDirty.store(false);
+    status.store(kStatusProposalsReady);
+}
+
+// With stateMutex held; in the same locked step as the restore's outcome, so a `source` that
+// follows a finished restore is imported as usual.
+void AssistantProcessor::endRestore(const JobInputs& job) {
+    // A newer restore request keeps the guard until that restore has ended too.
+    if (job.restoreCarriesNotes && !restoreRequested) notesRestorePending = false;
+}
+
+void AssistantProcessor::runGenerateJob(JobInputs& job) {
+    if (job.phrase.notes.empty()) throw UserError(kNothingToGenerateText);
+    auto set = std::make_unique<ProposalSet>(buildProposalSet(job.phrase, job.settings));
+    std::string message = kProposalsReadyText + job.phrase.notice;
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (revision.load() != job.startRevision) return;
+    statusMessage = std::move(message);
+    publishProposalSet(set.release());
+    settingsDirty.store(false);
+    status.store(kStatusProposalsReady);
+}
+
+void AssistantProcessor::runExportJob(JobInputs& job) {
+    // Only this thread replaces currentSet, so the set stays valid without the lock.
+    const ProposalSet* set = currentSet.load();
+    if (set == nullptr || (job.variant != 0 && settingsDirty.load())) throw UserError(kGenerateFirstText);
+    if (isSameFile(job.exportPath, job.sourcePath)) throw UserError(kKeepOriginalText);
+    Phrase chosen = set->phrases[static_cast<std::size_t>(job.variant)];
+    chosen.tempo = paramValues[kTempo].load();
+    writeFileAtomically(job.exportPath, buildMidiFileBytes(chosen, job.exportMode));
+    std::lock_guard<std::mutex> lock(stateMutex);
+    statusMessage = kExportedText;
+    status.store(kStatusExported);
+}
+
+} // namespace brinmoor

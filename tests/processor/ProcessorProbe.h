@@ -1,0 +1,157 @@
+#pragma once
+
+// Direct access to an AssistantProcessor's members for tests, plus small waiting helpers.
+
+#include "AssistantProcessor.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace brinmoor {
+
+struct ProcessorProbe {
+    using Lock = std::lock_guard<std::mutex>;
+
+    static int32_t revision(const AssistantProcessor& p) { return p.revision.load(); }
+    static int32_t status(const AssistantProcessor& p) { return p.status.load(); }
+    static bool dirty(const AssistantProcessor& p) { return p.settingsDirty.load(); }
+    static uint64_t pendingUpdates(const AssistantProcessor& p) { return p.pendingHostUpdates.load(); }
+    static float rewindRequest(const AssistantProcessor& p) { return p.rewindRequest.load(); }
+    static bool captureBusy(const AssistantProcessor& p) { return p.captureBusy.load(); }
+    static Phrase phrase(const AssistantProcessor& p) {
+        Lock lock(p.stateMutex);
+        return p.phrase;
+    }
+    static std::set<uint32_t> locks(const AssistantProcessor& p) {
+        Lock lock(p.stateMutex);
+        return p.lockedIds;
+    }
+    static std::string message(const AssistantProcessor& p) {
+        Lock lock(p.stateMutex);
+        return p.statusMessage;
+    }
+    static std::string exportPath(const AssistantProcessor& p) {
+        Lock lock(p.stateMutex);
+        return p.exportPath;
+    }
+    static int32_t exportMode(const AssistantProcessor& p) {
+        Lock lock(p.stateMutex);
+        return p.exportMode;
+    }
+    static bool anyRequest(const AssistantProcessor& p) {
+        Lock lock(p.stateMutex);
+        return p.hasRequest();
+    }
+    static const ProposalSet* currentSet(const AssistantProcessor& p) { return p.currentSet.load(); }
+    static std::size_t retiredCount(const AssistantProcessor& p) {
+        Lock lock(p.stateMutex);
+        return p.retiredSets.size();
+    }
+    // What the audio thread does before reading a set: announce it, then check it is still current.
+    static const ProposalSet* announceCurrentSet(AssistantProcessor& p) {
+        for (;;) {
+            const ProposalSet* set = p.currentSet.load();
+            p.setInUse.store(set);
+            if (p.currentSet.load() == set) return set;
+        }
+    }
+    static void announce(AssistantProcessor& p, const ProposalSet* set) { p.setInUse.store(set); }
+
+    // What the process loop does when a recording stops.
+    static void handOverCapture(AssistantProcessor& p, const std::vector<CaptureEvent>& events,
+                                double endTime, double tempo, bool overflow) {
+        std::copy(events.begin(), events.end(), p.captureEvents.begin());
+        p.captureCount.store(static_cast<uint32_t>(events.size()));
+        p.captureEndTime.store(endTime);
+        p.captureTempo.store(tempo);
+        p.captureOverflow.store(overflow);
+        p.captureBusy.store(true);
+        p.captureReady.store(true);
+    }
+};
+
+// Records the worker's jobs and lets a test hold a job at its start. The record is shared with
+// the observer, so it outlives this object if the processor is destroyed later.
+class JobLog {
+  public:
+    explicit JobLog(AssistantProcessor& p) : shared(std::make_shared<Shared>()) {
+        std::shared_ptr<Shared> record = shared;
+        p.setJobObserver([record](JobKind kind, bool ended) { record->onJob(kind, ended); });
+    }
+
+    // The next job to start waits until release().
+    void holdNextJob() {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->holdNext = true;
+    }
+    bool waitHeld(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        std::unique_lock<std::mutex> lock(shared->mutex);
+        return shared->changed.wait_for(lock, timeout, [&] { return shared->holding; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->holdNext = false;
+        shared->holding = false;
+        shared->changed.notify_all();
+    }
+    bool waitEnded(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        std::unique_lock<std::mutex> lock(shared->mutex);
+        return shared->changed.wait_for(lock, timeout, [&] { return shared->ended.size() >= count; });
+    }
+    std::vector<JobKind> started() {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        return shared->started;
+    }
+    std::vector<JobKind> ended() {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        return shared->ended;
+    }
+
+  private:
+    struct Shared {
+        void onJob(JobKind kind, bool hasEnded) {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (hasEnded) {
+                ended.push_back(kind);
+            } else {
+                started.push_back(kind);
+                if (holdNext) {
+                    holdNext = false;
+                    holding = true;
+                    changed.notify_all();
+                    changed.wait(lock, [&] { return !holding; });
+                }
+            }
+            changed.notify_all();
+        }
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool holdNext = false;
+        bool holding = false;
+        std::vector<JobKind> started;
+        std::vector<JobKind> ended;
+    };
+    std::shared_ptr<Shared> shared;
+};
+
+// Polls until the condition holds (the worker also wakes on its own every 50 ms).
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace brinmoor

@@ -1,0 +1,404 @@
+#include "ProcessorTestSupport.h"
+
+#include "KeyDetection.h"
+#include "MidiFileReader.h"
+
+#include <atomic>
+#include <thread>
+
+namespace brinmoor {
+namespace {
+
+using namespace test;
+using P = ProcessorProbe;
+
+// What an import of this file must produce, found with the same readers the worker uses.
+struct ExpectedImport {
+    Phrase phrase;
+    DetectedKey key;
+};
+ExpectedImport expectImport(const std::string& path) {
+    ExpectedImport e;
+    e.phrase = parseMidiFile(readMidiFileBytes(path));
+    e.key = detectKey(e.phrase);
+    return e;
+}
+
+void importFile(AssistantProcessor& p, const std::string& path) {
+    p.setState("source", path.c_str());
+    ASSERT_TRUE(eventually([&] { return P::status(p) != kStatusWorking; }));
+    ASSERT_EQ(P::status(p), kStatusKeySuggested) << P::message(p);
+}
+
+TEST(WorkerImport, SuggestsTheKeyAndBuildsProposals) {
+    const std::string path = writeMidi("import-e-major.mid", tuneInEMajor());
+    const ExpectedImport expected = expectImport(path);
+    ASSERT_NE(expected.key.tonic, 0); // the parameters must visibly change
+    ASSERT_NE(expected.key.scale, 1);
+
+    AssistantProcessor p;
+    p.setState("locks", "0 1");
+    ASSERT_TRUE(eventually([&] { return idle(p); }));
+    p.takePendingHostUpdates();
+    p.setState("source", path.c_str());
+    const int32_t revision = P::revision(p);
+    ASSERT_TRUE(eventually([&] { return P::status(p) != kStatusWorking; }));
+
+    EXPECT_EQ(P::status(p), kStatusKeySuggested);
+    EXPECT_EQ(P::message(p), "Tonalidad sugerida: revisala. " + expected.phrase.notice);
+    EXPECT_EQ(P::phrase(p), expected.phrase);
+    EXPECT_TRUE(P::locks(p).empty());
+    EXPECT_TRUE(P::dirty(p));
+    EXPECT_EQ(P::revision(p), revision); // so a generation asked for next is not dropped
+    EXPECT_EQ(p.getParameterValue(kKey), static_cast<float>(expected.key.tonic));
+    EXPECT_EQ(p.getParameterValue(kScale), static_cast<float>(expected.key.scale));
+    EXPECT_EQ(p.getParameterValue(kTempo), 96.0f);
+    EXPECT_EQ(p.takePendingHostUpdates(),
+              (uint64_t{1} << kKey) | (uint64_t{1} << kScale) | (uint64_t{1} << kTempo));
+
+    const ProposalSet* set = P::currentSet(p);
+    ASSERT_NE(set, nullptr);
+    for (int variation = 0; variation < 4; ++variation) {
+        p.setParameterValue(kVariation, static_cast<float>(variation));
+        ViewCopies copies;
+        ASSERT_EQ(parseViewText(p.viewText(), copies), ViewReadResult::Read);
+        EXPECT_EQ(copies.sourceView.notes.size(), expected.phrase.notes.size());
+        EXPECT_EQ(formatNotesText(copies.resultView),
+                  formatNotesText(set->phrases[static_cast<std::size_t>(variation)]));
+        EXPECT_FALSE(copies.resultView.notes.empty());
+    }
+}
+
+TEST(WorkerImport, ClampsTheTempo) {
+    for (const auto& [tempo, expected] : {std::pair<double, float>{20.0, 30.0f}, {300.0, 240.0f}}) {
+        Phrase tune = tuneInC();
+        tune.tempo = tempo;
+        AssistantProcessor p;
+        importFile(p, writeMidi("import-tempo.mid", tune));
+        EXPECT_EQ(p.getParameterValue(kTempo), expected);
+        EXPECT_EQ(P::phrase(p).tempo, static_cast<double>(expected));
+    }
+}
+
+TEST(WorkerImport, SettingChangedWhileImportingDropsTheResult) {
+    const std::string path = writeMidi("import-dropped.mid", tuneInEMajor());
+    AssistantProcessor p;
+    restorePhrase(p, tuneInC());
+    const ProposalSet* before = P::currentSet(p);
+    JobLog log(p);
+    log.holdNextJob();
+    p.setState("source", path.c_str());
+    ASSERT_TRUE(log.waitHeld());
+    p.setParameterValue(kCorrect, 40.0f);
+    log.release();
+    ASSERT_TRUE(log.waitEnded(1));
+    EXPECT_EQ(P::status(p), kStatusWorking);
+    EXPECT_EQ(P::message(p), "Proyecto recuperado. Revisa tonalidad y propuesta.");
+    EXPECT_EQ(P::phrase(p), tuneInC());
+    EXPECT_EQ(P::currentSet(p), before);
+    EXPECT_EQ(p.getParameterValue(kTempo), 100.0f);
+}
+
+TEST(WorkerGenerate, RebuildsWithTheCurrentSettingsAndLocks) {
+    AssistantProcessor p;
+    Phrase tune = tuneInC();
+    tune.notice = "Mapa de tempo reducido al primer tempo. ";
+    p.setState("notes", formatNotesText(tune).c_str());
+    ASSERT_TRUE(eventually([&] { return P::status(p) == kStatusProposalsReady; }));
+    p.setParameterValue(kSeed, 77.0f);
+    p.setState("action", "lock:2");
+    EXPECT_TRUE(P::dirty(p));
+    p.setState("generate", "");
+    EXPECT_EQ(P::status(p), kStatusWorking);
+    ASSERT_TRUE(eventually([&] { return P::status(p) != kStatusWorking; }));
+    EXPECT_EQ(P::status(p), kStatusProposalsReady);
+    // The restored phrase carries no notice: the note-list text does not keep it.
+    EXPECT_EQ(P::message(p), "Tres propuestas listas. Compara con Original. ");
+    EXPECT_FALSE(P::dirty(p));
+
+    GenerationSettings settings;
+    for (uint32_t i = 0; i < kParameterCount; ++i)
+        settings.values[i] = p.getParameterValue(i);
+    settings.values[kStatus] = 0.0f; // slots the build never reads
+    settings.values[kDirty] = 1.0f;
+    settings.lockedIds = {2};
+    const ProposalSet expected = buildProposalSet(P::phrase(p), settings);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(formatNotesText(P::currentSet(p)->phrases[i]), formatNotesText(expected.phrases[i])) << i;
+}
+
+TEST(WorkerGenerate, StaleGenerationIsDroppedSilently) {
+    AssistantProcessor p;
+    restorePhrase(p, tuneInC());
+    const ProposalSet* before = P::currentSet(p);
+    JobLog log(p);
+    log.holdNextJob();
+    p.setState("generate", "");
+    ASSERT_TRUE(log.waitHeld());
+    p.setState("action", "lock:1");
+    log.release();
+    ASSERT_TRUE(log.waitEnded(1));
+    EXPECT_EQ(P::status(p), kStatusWorking);
+    EXPECT_EQ(P::currentSet(p), before);
+    EXPECT_TRUE(P::dirty(p));
+}
+
+TEST(WorkerExport, VariantZeroWhileDirtyButNotAProposal) {
+    const std::string source = writeMidi("export-source.mid", tuneInEMajor());
+    AssistantProcessor p;
+    importFile(p, source);
+    ASSERT_TRUE(P::dirty(p));
+
+    const std::string out0 = tempPath("export-variant0.mid");
+    p.setParameterValue(kTempo, 120.0f);
+    p.setState("export", ("0|" + out0).c_str());
+    EXPECT_EQ(P::status(p), kStatusExporting);
+    ASSERT_TRUE(eventually([&] { return P::status(p) != kStatusExporting; }));
+    EXPECT_EQ(P::status(p), kStatusExported) << P::message(p);
+    EXPECT_EQ(P::message(p), "MIDI exportado. Arrastralo a tu instrumento en el DAW.");
+    Phrase original = P::currentSet(p)->phrases[0];
+    original.tempo = 120.0;
+    EXPECT_EQ(readBytes(out0), buildMidiFileBytes(original, kExportAll));
+
+    const std::string out2 = tempPath("export-variant2.mid");
+    p.setParameterValue(kVariation, 2.0f);
+    p.setState("export", ("0|" + out2).c_str());
+    ASSERT_TRUE(eventually([&] { return P::status(p) != kStatusExporting; }));
+    EXPECT_EQ(P::status(p), kStatusFailed);
+    EXPECT_EQ(P::message(p), "Genera de nuevo antes de exportar la propuesta.");
+    EXPECT_TRUE(readBytes(out2).empty());
+    EXPECT_TRUE(P::dirty(p)); // an export leaves the settings state alone
+}
+
+TEST(WorkerExport, ProposalAfterGenerationWithTheChosenContent) {
+    AssistantProcessor p;
+    restorePhrase(p, tuneInC());
+    p.setParameterValue(kChords, 1.0f);
+    p.setState("generate", "");
+    ASSERT_TRUE(eventually([&] { return P::status(p) == kStatusProposalsReady && !P::dirty(p); }));
+    for (int mode = 0; mode < 3; ++mode) {
+        const std::string out = tempPath("export-mode" + std::to_string(mode) + ".mid");
+        p.setParameterValue(kVariation, 3.0f);
+        p.setState("export", (std::to_string(mode) + "|" + out).c_str());
+        ASSERT_TRUE(eventually([&] { return P::status(p) != kStatusExporting; }));
+        ASSERT_EQ(P::status(p), kStatusExported) << P::message(p);
+        Phrase chosen = P::currentSet(p)->phrases[3];
+        chosen.tempo = 100.0;
+        EXPECT_EQ(readBytes(out), buildMidiFileBytes(chosen, mode)) << mode;
+    }
+}
+
+TEST(WorkerExport, BeforeAnyProposalFailsForEveryVariant) {
+    for (int variation = 0; variation < 4; ++variation) {
+        AssistantProcessor p;
+        p.setParameterValue(kVariation, static_cast<float>(variation));
+        const std::string out = tempPath("export-none.mid");
+        p.setState("export", ("0|" + out).c_str());
+        ASSERT_TRUE(eventually([&] { return P::status(p) != kStatusExporting; }));
+        EXPECT_EQ(P::status(p), kStatusFailed);
+        EXPECT_EQ(P::message(p), "Genera de nuevo antes de exportar la propuesta.");
+        EXPECT_TRUE(readBytes(out).empty());
+    }
+}
+
+TEST(WorkerExport, NeverOverwritesTheSourceFile) {
+    const std::string source = writeMidi("export-onto-source.mid", tuneInEMajor());
+    const std::vector<uint8_t> original = readBytes(source);
+    AssistantProcessor p;
+    importFile(p, source);
+    // The same file, also when spelled differently.
+    const std::string dir = source.substr(0, source.rfind('/'));
+    const std::string name = source.substr(source.rfind('/') + 1);
+    for (const std::string& target : {source, dir + "/./" + name}) {
+        p.setState("export", ("1|" + target).c_str());
+        ASSERT_TRUE(eventually([&] { return P::status(p) != kStatusExporting; }));
+        EXPECT_EQ(P::status(p), kStatusFailed);
+        EXPECT_EQ(P::message(p), "Elige otro nombre para conservar el MIDI original.");
+        EXPECT_EQ(readBytes(source), original);
+    }
+}
+
+TEST(WorkerQueue, OneJobAtATimeInPriorityOrder) {
+    const std::string path = writeMidi("priority.mid", tuneInEMajor());
+    AssistantProcessor p;
+    restorePhrase(p, tuneInC());
+    JobLog log(p);
+    log.holdNextJob();
+    p.setState("generate", "");
+    ASSERT_TRUE(log.waitHeld());
+    // Everything below waits while the generation is held; requests of one kind merge.
+    const std::string out = tempPath("priority-out.mid");
+    p.setState("export", ("0|" + out).c_str());
+    p.setState("generate", "");
+    p.setState("generate", "");
+    p.setState("locks", "1");
+    p.setState("source", path.c_str());
+    P::handOverCapture(p, {{0.0, C4, 100, 0, true}, {0.5, C4, 0, 0, false}}, 1.0, 120.0, false);
+    log.release();
+    ASSERT_TRUE(log.waitEnded(6));
+    EXPECT_TRUE(eventually([&] { return idle(p); }));
+    const std::vector<JobKind> expected = {JobKind::Generate, JobKind::Capture,  JobKind::Import,
+                                           JobKind::Restore,  JobKind::Generate, JobKind::Export};
+    EXPECT_EQ(log.started(), expected);
+    // The held generation was made stale by the requests that arrived meanwhile; capture and import
+    // were both accepted (requests move the revision when they arrive, not when they run), the
+    // import last, and the restore and generation then worked on the imported phrase.
+    EXPECT_EQ(P::phrase(p), expectImport(path).phrase);
+    EXPECT_EQ(P::status(p), kStatusExported) << P::message(p);
+}
+
+TEST(WorkerCapture, RecordingBecomesTheSourcePhrase) {
+    AssistantProcessor p;
+    JobLog log(p);
+    // One bar at 120 BPM: C and E, with G still held when the recording stops.
+    P::handOverCapture(p,
+                       {{0.0, C4, 90, 0, true},
+                        {0.25, E4, 80, 0, true},
+                        {0.5, C4, 0, 0, false},
+                        {0.75, G4, 70, 0, true},
+                        {1.0, E4, 0, 0, false}},
+                       2.0, 120.0, true);
+    ASSERT_TRUE(log.waitEnded(1));
+    EXPECT_EQ(P::status(p), kStatusKeySuggested);
+    EXPECT_EQ(P::message(p),
+              "Tonalidad sugerida: revisala. Grabacion limitada a 60 segundos / 8192 eventos. ");
+    EXPECT_FALSE(P::captureBusy(p));
+    const Phrase phrase = P::phrase(p);
+    ASSERT_EQ(phrase.notes.size(), 3u);
+    EXPECT_EQ(phrase.notes[2].pitch, G4);
+    EXPECT_EQ(phrase.notes[2].start + phrase.notes[2].length, 4.0); // held to the end: 2 s = 4 beats
+    EXPECT_EQ(p.getParameterValue(kTempo), 120.0f);
+    EXPECT_NE(P::currentSet(p), nullptr);
+}
+
+TEST(WorkerCapture, NothingUsableFailsAndFreesTheRecorder) {
+    const std::vector<std::vector<CaptureEvent>> captures = {
+        {{0.1, C4, 0, 0, false}, {0.2, E4, 0, 0, false}},  // only note-offs
+        {{0.0, 36, 100, 9, true}, {0.5, 36, 0, 9, false}}, // only drums (MIDI channel 10)
+        {},
+    };
+    for (const auto& events : captures) {
+        AssistantProcessor p;
+        JobLog log(p);
+        P::handOverCapture(p, events, 1.0, 100.0, false);
+        ASSERT_TRUE(log.waitEnded(1));
+        EXPECT_EQ(P::status(p), kStatusFailed);
+        EXPECT_EQ(P::message(p), "No se recibieron notas MIDI. Usa un controlador o importa .mid.");
+        EXPECT_FALSE(P::captureBusy(p));
+        EXPECT_TRUE(P::phrase(p).notes.empty());
+    }
+}
+
+// A host restores a project by handing back source, notes and locks; the saved notes come back
+// without importing the file again, even when it changed on disk meanwhile.
+TEST(WorkerRestore, ProjectComesBackWithoutImportingAgain) {
+    const std::string path = writeMidi("project-source.mid", tuneInEMajor());
+    std::string savedNotes, savedLocks;
+    {
+        AssistantProcessor p;
+        importFile(p, path);
+        p.setState("action", "lock:3");
+        p.setState("action", "lock:5");
+        savedNotes = p.getState("notes");
+        savedLocks = p.getState("locks");
+        ASSERT_EQ(p.getState("source"), path);
+    }
+    writeBytes(path, buildMidiFileBytes(tuneInC(), kExportAll)); // the file changed since
+
+    using Order = std::vector<const char*>;
+    // The framework's own order (keys sorted) and the order the states are declared in.
+    for (const Order& order : {Order{"locks", "notes", "source"}, Order{"source", "notes", "locks"}}) {
+        for (int round = 0; round < 5; ++round) {
+            AssistantProcessor p;
+            JobLog log(p);
+            for (const char* key : order) {
+                const std::string& value = std::string(key) == "notes"   ? savedNotes
+                                           : std::string(key) == "locks" ? savedLocks
+                                                                         : path;
+                p.setState(key, value.c_str());
+            }
+            ASSERT_TRUE(eventually([&] { return P::status(p) == kStatusProposalsReady && idle(p); }));
+            EXPECT_EQ(P::message(p), "Proyecto recuperado. Revisa tonalidad y propuesta.");
+            EXPECT_EQ(p.getState("notes"), savedNotes) << order[0];
+            EXPECT_EQ(p.getState("locks"), "3 5 ");
+            EXPECT_EQ(p.getState("source"), path);
+            EXPECT_FALSE(P::dirty(p));
+            const auto ended = log.ended();
+            // An import may start in the declared order, but it is withdrawn or dropped.
+            if (std::string(order[0]) == "locks") {
+                EXPECT_EQ(std::count(ended.begin(), ended.end(), JobKind::Import), 0);
+            }
+        }
+    }
+}
+
+TEST(WorkerRestore, SourceArrivingWhileTheRestoreRunsIsOnlyRemembered) {
+    const std::string path = writeMidi("restore-running.mid", tuneInEMajor());
+    AssistantProcessor p;
+    JobLog log(p);
+    log.holdNextJob();
+    p.setState("notes", formatNotesText(tuneInC()).c_str());
+    ASSERT_TRUE(log.waitHeld());
+    p.setState("source", path.c_str());
+    log.release();
+    ASSERT_TRUE(eventually([&] { return P::status(p) == kStatusProposalsReady && idle(p); }));
+    EXPECT_EQ(log.started(), std::vector<JobKind>{JobKind::Restore});
+    EXPECT_EQ(P::phrase(p), tuneInC());
+    EXPECT_EQ(p.getState("source"), path);
+
+    // Once the project is back, choosing a file imports it as usual.
+    p.setState("source", path.c_str());
+    ASSERT_TRUE(eventually([&] { return P::status(p) == kStatusKeySuggested; }));
+    EXPECT_EQ(P::phrase(p), expectImport(path).phrase);
+}
+
+TEST(WorkerRestore, EmptyPhraseRestoresNothing) {
+    AssistantProcessor p;
+    JobLog log(p);
+    p.setState("locks", "");
+    ASSERT_TRUE(log.waitEnded(1));
+    EXPECT_EQ(P::currentSet(p), nullptr);
+    EXPECT_EQ(P::status(p), kStatusNothingDone);
+    EXPECT_TRUE(P::dirty(p));
+}
+
+// The audio thread announces the set it reads; a publication never frees that set.
+TEST(WorkerPublication, AnnouncedSetSurvivesUntilReleased) {
+    AssistantProcessor p;
+    restorePhrase(p, tuneInC());
+    const ProposalSet* first = P::announceCurrentSet(p);
+    ASSERT_NE(first, nullptr);
+    const std::string firstText = formatNotesText(first->phrases[1]);
+    for (int seed = 2; seed < 5; ++seed) {
+        p.setParameterValue(kSeed, static_cast<float>(seed));
+        p.setState("generate", "");
+        ASSERT_TRUE(eventually([&] { return !P::dirty(p) && idle(p); }));
+        EXPECT_EQ(P::retiredCount(p), 1u);                        // only the announced set waits
+        EXPECT_EQ(formatNotesText(first->phrases[1]), firstText); // still readable
+    }
+    P::announce(p, nullptr);
+    p.setState("generate", "");
+    ASSERT_TRUE(eventually([&] { return P::retiredCount(p) == 0 && idle(p); }));
+}
+
+TEST(WorkerLifetime, DestructorLetsARunningJobFinish) {
+    auto p = std::make_unique<AssistantProcessor>();
+    restorePhrase(*p, tuneInC());
+    JobLog log(*p);
+    log.holdNextJob();
+    p->setState("generate", "");
+    ASSERT_TRUE(log.waitHeld());
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer([&] {
+        p.reset();
+        destroyed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(destroyed.load());
+    log.release();
+    destroyer.join();
+    EXPECT_EQ(log.ended(), std::vector<JobKind>{JobKind::Generate});
+}
+
+} // namespace
+} // namespace brinmoor
