@@ -232,6 +232,7 @@ ProcessResult ClapPlugin::process(uint32_t frames, const InputEvents& events, co
     }
 
     OutputEvents out;
+    out.setCapacity(outputCapacity);
     clap_event_transport_t clapTransport;
     if (transport != nullptr) clapTransport = makeTransport(*transport);
 
@@ -257,6 +258,7 @@ ProcessResult ClapPlugin::process(uint32_t frames, const InputEvents& events, co
 
 std::vector<ParamValueEvent> ClapPlugin::flushParameters(const InputEvents& events) {
     OutputEvents out;
+    out.setCapacity(outputCapacity);
     if (params != nullptr && params->flush != nullptr) params->flush(plugin, events.list(), out.list());
     return out.paramValues();
 }

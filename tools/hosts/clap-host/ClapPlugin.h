@@ -106,6 +106,9 @@ class ClapPlugin {
     // given) and returns the audio and the events the plug-in pushed.
     ProcessResult process(uint32_t frames, const InputEvents& events = InputEvents(),
                           const Transport* transport = nullptr);
+    // Limits how many events the host's output queue takes per call (a host whose queue runs full).
+    void setOutputEventCapacity(uint32_t maxEvents) { outputCapacity = maxEvents; }
+
     // params.flush() outside processing, as a host does while no audio runs.
     std::vector<ParamValueEvent> flushParameters(const InputEvents& events = InputEvents());
 
@@ -130,6 +133,7 @@ class ClapPlugin {
     uint32_t maxBlock = 0;
     int64_t steadyTime = 0;
     uint32_t callbacksRun = 0;
+    uint32_t outputCapacity = UINT32_MAX;
 };
 
 } // namespace brinmoor::hosts
