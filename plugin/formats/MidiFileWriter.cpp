@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace brinmoor {
 
@@ -44,12 +45,8 @@ uint32_t toTick(double beats) {
     return static_cast<uint32_t>(std::llround(beats * kExportTicksPerQuarter));
 }
 
-void putBigEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void putVarLength(std::vector<uint8_t>& out, uint32_t value) {
+// A variable-length quantity, most significant group first; ticks never need more than four bytes.
+uint8_t* putVarLength(uint8_t* out, uint32_t value) {
     uint8_t groups[4];
     int count = 0;
     do {
@@ -57,8 +54,9 @@ void putVarLength(std::vector<uint8_t>& out, uint32_t value) {
         value >>= 7;
     } while (value != 0 && count < 4);
     while (count > 1)
-        out.push_back(static_cast<uint8_t>(groups[--count] | 0x80));
-    out.push_back(groups[0]);
+        *out++ = static_cast<uint8_t>(groups[--count] | 0x80);
+    *out++ = groups[0];
+    return out;
 }
 
 uint32_t microsPerQuarter(double tempo) {
@@ -95,41 +93,37 @@ std::vector<uint8_t> buildMidiFileBytes(const Phrase& phrase, int mode) {
         events.push_back(packEvent(endTick, 0x80, channel, pitch, 0));
     }
     if (events.empty()) throw UserError("Esta seleccion no tiene notas para exportar.");
-    // By tick, then note-offs before note-ons; the packed value itself would order by velocity first.
-    std::stable_sort(events.begin(), events.end(), [](PackedEvent a, PackedEvent b) {
-        if (tickOf(a) != tickOf(b)) return tickOf(a) < tickOf(b);
-        return statusOf(a) < statusOf(b);
-    });
+    // By tick, then note-offs before note-ons, then insertion order: a stable sort on (tick, status),
+    // done as a plain sort of unique keys. (The packed value itself would order by velocity first.)
+    std::vector<uint64_t> order(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i)
+        order[i] = (uint64_t{tickOf(events[i])} << 40) | (uint64_t{statusOf(events[i]) == 0x90} << 39) | i;
+    std::sort(order.begin(), order.end());
 
-    std::vector<uint8_t> track;
-    track.reserve(15 + events.size() * 6 + 4);
-    const uint8_t tempoHead[] = {0x00, 0xFF, 0x51, 0x03};
-    track.insert(track.end(), std::begin(tempoHead), std::end(tempoHead));
-    putBigEndian(track, microsPerQuarter(phrase.tempo), 3);
-    const uint8_t meter[] = {0x00,
-                             0xFF,
-                             0x58,
-                             0x04,
-                             static_cast<uint8_t>(phrase.meterNumerator & 0xFF),
-                             denominatorPower(phrase.meterDenominator),
-                             0x18,
-                             0x08};
-    track.insert(track.end(), std::begin(meter), std::end(meter));
+    // Header, track header, tempo, time signature, at most 3 + 3 bytes per event, end of track.
+    std::vector<uint8_t> file(37 + events.size() * 6 + 4);
+    uint8_t* out = file.data();
+    const auto put = [&out](std::initializer_list<uint8_t> bytes) {
+        for (uint8_t b : bytes)
+            *out++ = b;
+    };
+    put({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x03, 0xC0, 'M', 'T', 'r', 'k', 0, 0, 0, 0});
+    const uint32_t micros = microsPerQuarter(phrase.tempo);
+    put({0x00, 0xFF, 0x51, 0x03, uint8_t(micros >> 16), uint8_t(micros >> 8), uint8_t(micros)});
+    put({0x00, 0xFF, 0x58, 0x04, uint8_t(phrase.meterNumerator & 0xFF),
+         denominatorPower(phrase.meterDenominator), 0x18, 0x08});
     uint32_t previousTick = 0;
-    for (PackedEvent e : events) {
-        putVarLength(track, tickOf(e) - previousTick);
+    for (uint64_t key : order) {
+        const PackedEvent e = events[key & ((uint64_t{1} << 39) - 1)];
+        out = putVarLength(out, tickOf(e) - previousTick);
         previousTick = tickOf(e);
-        track.push_back(static_cast<uint8_t>(statusOf(e) | byteAt(e, 40)));
-        track.push_back(byteAt(e, 48));
-        track.push_back(byteAt(e, 56));
+        put({uint8_t(statusOf(e) | byteAt(e, 40)), byteAt(e, 48), byteAt(e, 56)});
     }
-    const uint8_t endOfTrack[] = {0x00, 0xFF, 0x2F, 0x00};
-    track.insert(track.end(), std::begin(endOfTrack), std::end(endOfTrack));
-
-    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x03, 0xC0, 'M', 'T', 'r', 'k'};
-    file.reserve(22 + track.size());
-    putBigEndian(file, static_cast<uint32_t>(track.size()), 4);
-    file.insert(file.end(), track.begin(), track.end());
+    put({0x00, 0xFF, 0x2F, 0x00});
+    file.resize(static_cast<std::size_t>(out - file.data()));
+    const auto trackLength = static_cast<uint32_t>(file.size() - 22);
+    for (int i = 0; i < 4; ++i)
+        file[18 + i] = static_cast<uint8_t>(trackLength >> (8 * (3 - i)));
     return file;
 }
 
