@@ -88,11 +88,54 @@ void BrinmoorPlugin::activate() {
     core.activate(getSampleRate());
 }
 
-void BrinmoorPlugin::run(const float**, float** outputs, uint32_t frames, const MidiEvent*, uint32_t) {
-    core.run(outputs, frames);
+namespace {
+
+// The framework's side of one block, as the process loop asks for it.
+class DpfBlockHost final : public RealtimeHost {
+  public:
+    DpfBlockHost(Plugin& plugin, const MidiEvent* events, uint32_t count)
+        : plugin(plugin), events(events), count(events != nullptr ? count : 0) {}
+
+    double sampleRate() const override { return plugin.getSampleRate(); }
+    HostTimePosition timePosition() const override {
+        const TimePosition& position = plugin.getTimePosition();
+        HostTimePosition p;
+        p.bbtValid = position.bbt.valid;
+        p.beatsPerMinute = position.bbt.beatsPerMinute;
+        return p;
+    }
+    uint32_t midiEventCount() const override { return count; }
+    HostMidiEvent midiEvent(uint32_t index) const override {
+        const MidiEvent& e = events[index];
+        HostMidiEvent h;
+        h.frame = e.frame;
+        h.size = e.size;
+        for (uint32_t i = 0; i < MidiEvent::kDataSize; ++i)
+            h.data[i] = e.data[i];
+        h.dataExt = e.dataExt;
+        return h;
+    }
+    void requestParameterValueChange(uint32_t index, float value) override {
+        plugin.requestParameterValueChange(index, value);
+    }
+
+  private:
+    Plugin& plugin;
+    const MidiEvent* events;
+    uint32_t count;
+};
+
+} // namespace
+
+void BrinmoorPlugin::run(const float**, float** outputs, uint32_t frames, const MidiEvent* midiEvents,
+                         uint32_t midiEventCount) {
+    DpfBlockHost host(*this, midiEvents, midiEventCount);
+    core.run(outputs, frames, host);
 }
 
-void BrinmoorPlugin::sampleRateChanged(double) {}
+void BrinmoorPlugin::sampleRateChanged(double newSampleRate) {
+    core.sampleRateChanged(newSampleRate);
+}
 
 Plugin* createPlugin() {
     return new BrinmoorPlugin();

@@ -120,7 +120,8 @@ void GuideSynth::releaseVoice(int32_t releasedNote, int32_t releasedChannel) {
 }
 
 void GuideSynth::releaseAll() {
-    for (std::size_t i = 0; i < kVoiceCount; ++i) {
+    // Voices above the span are idle: nothing to release there (this runs every sample while muted).
+    for (std::size_t i = 0; i < static_cast<std::size_t>(span); ++i) {
         released[i] = true;
         refreshFactor(i);
     }

@@ -1,0 +1,250 @@
+// The audio thread's side of the processor: monitoring and capture of the MIDI input, preview of
+// the selected variant, output level and meters. Nothing here allocates, locks or waits.
+
+#include "AssistantProcessor.h"
+#include "MidiInput.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brinmoor {
+
+namespace {
+
+constexpr uint64_t bitOf(int index) {
+    return uint64_t{1} << index;
+}
+
+constexpr double kCaptureSeconds = 60.0;
+constexpr double kPreviewTailBeats = 0.15; // the last note's release is heard before the end
+constexpr double kFadeSeconds = 0.005;
+constexpr float kGainSmoothing = 0.002f;
+constexpr float kPeakFloor = 3.16228e-5f; // -90 dB
+
+int variantIndex(float variation) {
+    return std::clamp(static_cast<int>(variation), 0, 3);
+}
+
+} // namespace
+
+void AssistantProcessor::activate(double sampleRate) {
+    stopPreview();
+    if (paramValues[kRecord].exchange(0.0f) != 0.0f) pendingHostUpdates.fetch_or(bitOf(kRecord));
+    // A capture cut short by re-activation is handed to the worker like a stopped one, so the notes
+    // played so far are kept and captureBusy is cleared once they are converted.
+    if (recording) endCapture();
+    liveSynth.setSampleRate(sampleRate);
+    previewSynth.setSampleRate(sampleRate);
+    lastSet = nullptr;
+    playheadBeats = 0.0;
+    nextEvent = 0;
+    lastVariation = -1;
+    wasPlaying = false;
+    recording = false;
+    previewFade = 0.0f;
+}
+
+void AssistantProcessor::sampleRateChanged(double sampleRate) {
+    liveSynth.setSampleRate(sampleRate);
+    previewSynth.setSampleRate(sampleRate);
+}
+
+void AssistantProcessor::reportHostUpdates(RealtimeHost& host) {
+    const uint64_t bits = pendingHostUpdates.exchange(0);
+    for (int i = 0; i < kParameterCount; ++i)
+        if ((bits & bitOf(i)) != 0)
+            host.requestParameterValueChange(static_cast<uint32_t>(i),
+                                             paramValues[static_cast<std::size_t>(i)].load());
+}
+
+void AssistantProcessor::endCapture() {
+    recording = false;
+    captureEndTime.store(captureElapsed);
+    captureReady.store(true);
+}
+
+void AssistantProcessor::dropRecordRequest() {
+    if (paramValues[kRecord].exchange(0.0f) != 0.0f) pendingHostUpdates.fetch_or(bitOf(kRecord));
+}
+
+bool AssistantProcessor::controlCapture(RealtimeHost& host) {
+    if (paramValues[kRecord].load() > 0.5f && paramValues[kBypass].load() < 0.5f) {
+        if (recording) return true;
+        if (captureBusy.load()) {
+            dropRecordRequest(); // the previous capture is still being converted
+            return false;
+        }
+        captureCount.store(0);
+        captureOverflow.store(false);
+        captureElapsed = 0.0;
+        const HostTimePosition position = host.timePosition();
+        if (position.bbtValid && std::isfinite(position.beatsPerMinute)) {
+            const float tempo =
+                std::max(std::min(static_cast<float>(position.beatsPerMinute), 240.0f), 30.0f);
+            if (paramValues[kTempo].exchange(tempo) != tempo) pendingHostUpdates.fetch_or(bitOf(kTempo));
+        }
+        captureTempo.store(static_cast<double>(paramValues[kTempo].load()));
+        captureBusy.store(true);
+        return true;
+    }
+    if (recording) endCapture();
+    return false;
+}
+
+void AssistantProcessor::run(float** outputs, uint32_t frames, RealtimeHost& host) {
+    // ---- Block prologue ----
+    reportHostUpdates(host);
+
+    const ProposalSet* set = nullptr;
+    do {
+        set = currentSet.load();
+        setInUse.exchange(set);
+    } while (currentSet.load() != set);
+
+    const int variant = variantIndex(paramValues[kVariation].load());
+    const bool wantPlay = paramValues[kPlay].load() > 0.5f && set != nullptr &&
+                          paramValues[kBypass].load() < 0.5f && (variant == 0 || !settingsDirty.load());
+
+    bool rec = controlCapture(host);
+
+    if (set != lastSet || variant != lastVariation) {
+        previewSynth.silenceAll();
+        playheadBeats = 0.0;
+        nextEvent = 0;
+        lastSet = set;
+        lastVariation = variant;
+    }
+    if (rewindRequest.exchange(-1.0f) >= 0.0f) {
+        previewSynth.silenceAll();
+        playheadBeats = 0.0;
+        nextEvent = 0;
+    }
+    const std::size_t v = static_cast<std::size_t>(variant);
+    const double length = set != nullptr ? set->lengths[v] : 0.0;
+    if (wantPlay && !wasPlaying && playheadBeats >= length + kPreviewTailBeats) {
+        playheadBeats = 0.0;
+        nextEvent = 0;
+        previewSynth.silenceAll();
+    }
+    wasPlaying = wantPlay;
+    bool playing = wantPlay;
+    recording = rec;
+
+    const double rate = host.sampleRate();
+    const double tempo = static_cast<double>(paramValues[kTempo].load());
+    const float fadeStep = static_cast<float>(1.0 / (kFadeSeconds * rate));
+    const double beatsPerSample = tempo / (60.0 * rate);
+    const double secondsPerSample = 1.0 / rate;
+
+    // ---- Per sample ----
+    const uint32_t midiCount = host.midiEventCount();
+    uint32_t nextMidi = 0;
+    float levelDb = paramValues[kLevel].load();
+    float targetGain = static_cast<float>(std::pow(10.0, 0.05 * static_cast<double>(levelDb)));
+    float peak = 0.0f;
+    float* left = outputs[0];
+    float* right = outputs[1];
+
+    for (uint32_t i = 0; i < frames; ++i) {
+        const bool bypassed = paramValues[kBypass].load() > 0.5f;
+
+        for (; nextMidi < midiCount; ++nextMidi) {
+            const HostMidiEvent event = host.midiEvent(nextMidi);
+            if (event.frame > i) break;
+            const MidiMessage m = parseMidiEvent(event);
+            if (m.action == MidiAction::Ignored) continue;
+            if (m.action == MidiAction::AllNotesOff) {
+                liveSynth.releaseAll();
+                continue;
+            }
+            const bool isOn = m.action == MidiAction::NoteOn;
+            if (!bypassed) {
+                if (isOn)
+                    liveSynth.startVoice(m.pitch, m.channel, m.velocity);
+                else
+                    liveSynth.releaseVoice(m.pitch, m.channel);
+            }
+            if (rec) {
+                const uint32_t count = captureCount.load();
+                if (count < kMaxCaptureEvents) {
+                    captureEvents[count] = CaptureEvent{captureElapsed, m.pitch, m.velocity, m.channel, isOn};
+                    captureCount.store(count + 1);
+                } else {
+                    captureOverflow.store(true);
+                }
+            }
+        }
+
+        if (rec) {
+            captureElapsed += secondsPerSample;
+            if (captureElapsed >= kCaptureSeconds) {
+                dropRecordRequest();
+                endCapture();
+                captureOverflow.store(true);
+                rec = false;
+            }
+        }
+
+        if (set != nullptr && playing) {
+            const std::vector<PlaybackEvent>& events = set->events[v];
+            while (nextEvent < events.size() && playheadBeats >= events[nextEvent].time) {
+                const PlaybackEvent& e = events[nextEvent++];
+                if (!e.isOn)
+                    previewSynth.releaseVoice(e.pitch, e.channel);
+                else if (e.pitch >= 0 && e.pitch <= 127 && e.velocity >= 1)
+                    previewSynth.startVoice(e.pitch, e.channel, e.velocity);
+            }
+            playheadBeats += beatsPerSample;
+            if (playheadBeats >= length + kPreviewTailBeats) {
+                if (paramValues[kLoop].load() > 0.5f) {
+                    playheadBeats = 0.0;
+                    nextEvent = 0;
+                    previewSynth.silenceAll();
+                } else {
+                    stopPreview();
+                    wasPlaying = false;
+                    previewSynth.releaseAll();
+                    playing = false;
+                }
+            }
+        }
+
+        previewFade =
+            playing ? std::min(1.0f, previewFade + fadeStep) : std::max(0.0f, previewFade - fadeStep);
+
+        const float level = paramValues[kLevel].load();
+        if (level != levelDb) {
+            levelDb = level;
+            targetGain = static_cast<float>(std::pow(10.0, 0.05 * static_cast<double>(levelDb)));
+        }
+        outputGain += (targetGain - outputGain) * kGainSmoothing;
+
+        const int sound = std::clamp(static_cast<int>(paramValues[kSound].load()), 0, 2);
+        const float live = liveSynth.renderSample(sound);
+        const float preview = playing || previewFade > 0.0f ? previewSynth.renderSample(sound) : 0.0f;
+
+        float x = 0.0f;
+        if (bypassed) {
+            liveSynth.releaseAll();
+            previewSynth.releaseAll();
+        } else {
+            x = outputGain * (live + preview * previewFade);
+        }
+        const float y = std::tanh(x);
+        left[i] = y;
+        right[i] = y;
+        peak = std::max(peak, std::fabs(y));
+    }
+
+    // ---- Block epilogue ----
+    float position = 0.0f;
+    if (set != nullptr && length > 0.0)
+        position = std::max(std::min(static_cast<float>(playheadBeats / length * 100.0), 100.0f), 0.0f);
+    paramValues[kPosition].exchange(position);
+    paramValues[kOutPeak].exchange(static_cast<float>(20.0 * std::log10(std::max(peak, kPeakFloor))));
+
+    setInUse.exchange(nullptr);
+    reportHostUpdates(host);
+}
+
+} // namespace brinmoor
