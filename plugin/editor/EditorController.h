@@ -1,0 +1,63 @@
+#pragma once
+
+#include "EditorLink.h"
+#include "EditorState.h"
+
+#include <cstdint>
+#include <string>
+
+namespace brinmoor {
+
+enum class MouseButton { Left, Right, Other };
+
+// The editor's behaviour without a window: mouse gestures in design units, the framework's
+// notifications and the polling of the processor. It changes only its own state and speaks to the
+// outside through the link.
+class EditorController {
+  public:
+    explicit EditorController(EditorLink& link);
+
+    const EditorState& state() const { return s; }
+
+    // Mouse, positions in design units. Each returns true when the event was handled.
+    bool press(MouseButton button, float x, float y);
+    bool release();
+    bool motion(float x, float y);
+    bool scroll(float x, float y, float delta);
+
+    // Framework notifications.
+    void parameterChanged(uint32_t index, float value);
+    void programLoaded(uint32_t index);
+    void idle();
+    void fileSelected(const char* path);
+
+    // One parameter change from a control: clamped, quantised, sent inside an edit gesture.
+    void setParameterFromEditor(int index, float value);
+
+  private:
+    bool pressRowSource(float x);
+    bool pressRowSettings(float x, float y);
+    bool pressSourceView(float x, float y);
+    bool pressRowPlayback(float x, float y);
+    void toggle(int index);
+    void step(int index, int count);
+    void startDrag(int index, float y);
+    void dragTo(float y);
+    void clickNote(float x, float y);
+    void finishSection();
+    void openDialog(FileDialogPurpose purpose);
+    void poll();
+    void applyInfoText(const std::string& text);
+    void applyViewText(const std::string& text);
+
+    EditorLink& link;
+    EditorState s;
+};
+
+// The text sent with the "locks" state: ids ascending, each followed by one blank.
+std::string locksTextOf(const EditorState& state);
+
+// The value of the "export" state for a chosen path: mode digit, "|", path ending in ".mid".
+std::string exportStateValue(int32_t exportMode, const std::string& path);
+
+} // namespace brinmoor

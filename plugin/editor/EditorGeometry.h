@@ -1,0 +1,106 @@
+#pragma once
+
+#include "Note.h"
+#include "Phrase.h"
+
+#include <cstdint>
+
+namespace brinmoor {
+
+// The window is laid out in a fixed design space that is stretched to the window on every paint.
+constexpr float kDesignWidth = 1080.0f;
+constexpr float kDesignHeight = 780.0f;
+
+// Both note views share one horizontal band and one scale.
+constexpr float kViewLeft = 42.0f;
+constexpr float kViewWidth = 996.0f;
+constexpr float kViewRight = kViewLeft + kViewWidth;
+constexpr float kViewHeight = 100.0f;
+constexpr float kSourceViewTop = 360.0f;
+constexpr float kResultViewTop = 495.0f;
+constexpr int kViewGridColumns = 16;
+
+constexpr float kButtonHeight = 32.0f;
+constexpr float kRowSourceY = 110.0f;
+constexpr float kRowSettingsY = 300.0f;
+constexpr float kRowVariantsY = 610.0f;
+constexpr float kRowPlaybackY = 660.0f;
+constexpr float kVariantLeft = 35.0f;
+constexpr float kVariantPitch = 257.0f; // button width 247 plus the gap
+constexpr float kButtonRadius = 7.0f;
+
+constexpr float kKnobCentreY = 220.0f;
+constexpr float kKnobRadius = 38.0f;
+constexpr float kKnobHitRadius = 50.0f;
+constexpr float kKnobStrokeWidth = 5.0f;
+constexpr float kKnobCaptionY = 275.0f;
+
+struct DesignPoint {
+    float x;
+    float y;
+};
+
+struct Rect {
+    float x;
+    float y;
+    float width;
+    float height;
+
+    bool contains(float px, float py) const {
+        return px >= x && px <= x + width && py >= y && py <= y + height;
+    }
+};
+
+// A window position in pixels, in design units for a window of the given size.
+DesignPoint toDesign(double x, double y, double windowWidth, double windowHeight);
+
+struct KnobSpec {
+    int parameter;
+    float centreX;
+    const char* caption;
+};
+constexpr int kKnobCount = 5;
+extern const KnobSpec kKnobs[kKnobCount];
+
+// Index into kKnobs of the knob whose hit circle holds the point, in table order; -1 for none.
+int knobAt(float x, float y);
+
+// Arcs of one knob, in NanoVG angles (0 points right, growing clockwise on screen).
+struct KnobArc {
+    float trackStart;
+    float trackEnd;
+    float valueEnd;
+    bool hasValue; // false at the minimum: only the track is drawn
+};
+KnobArc knobArc(int parameter, float value);
+
+// The pitch band and the beat span shared by the two note views.
+struct PitchRange {
+    int32_t low;
+    int32_t high;
+};
+PitchRange viewPitchRange(const Phrase& sourceView, const Phrase& resultView);
+double viewSpanBeats(const Phrase& sourceView, const Phrase& resultView);
+
+struct ViewScale {
+    PitchRange pitches;
+    double spanBeats;
+    double rowHeight;
+};
+ViewScale viewScale(const Phrase& sourceView, const Phrase& resultView);
+
+float beatToX(double beat, double spanBeats);
+double xToBeat(float x, double spanBeats);
+
+// The rectangle painted for a note in the view whose top edge is at `top`, cut at the right edge.
+Rect noteRect(const Note& note, const ViewScale& scale, float top);
+// The area of the source view in which a press toggles the note: a little larger than the paint.
+Rect noteHitBox(const Note& note, const ViewScale& scale);
+
+// The band shown while a section is dragged in the source view.
+Rect sectionBand(float startX, float endX);
+
+// x of the playhead for the `position` parameter (0..100).
+float playheadX(float position);
+
+} // namespace brinmoor

@@ -1,0 +1,232 @@
+#include "EditorController.h"
+
+#include "EditorGeometry.h"
+#include "ParameterTable.h"
+#include "StateTexts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace brinmoor {
+
+namespace {
+
+constexpr float kTempoDragPerUnit = 1.0f;
+constexpr float kLevelDragPerUnit = 0.2f;
+constexpr float kKnobDragUnits = 180.0f; // a knob sweeps its whole range over this distance
+
+bool inRow(float y, float top) {
+    return y >= top && y <= top + kButtonHeight;
+}
+
+float dragSensitivity(int index) {
+    if (index == kTempo) return kTempoDragPerUnit;
+    if (index == kLevel) return kLevelDragPerUnit;
+    return (kParameters[index].maximum - kParameters[index].minimum) / kKnobDragUnits;
+}
+
+} // namespace
+
+std::string locksTextOf(const EditorState& state) {
+    return formatLocksText(state.lockedNoteIds);
+}
+
+bool EditorController::press(MouseButton button, float x, float y) {
+    if (button == MouseButton::Other) return false;
+
+    const int knob = knobAt(x, y);
+    if (knob >= 0) {
+        const int index = kKnobs[knob].parameter;
+        if (button == MouseButton::Right)
+            setParameterFromEditor(index, kParameters[index].defaultValue);
+        else
+            startDrag(index, y);
+        return true;
+    }
+    if (button != MouseButton::Left) return false;
+
+    if (inRow(y, kRowSourceY)) return pressRowSource(x);
+    if (inRow(y, kRowSettingsY)) return pressRowSettings(x, y);
+    if (x >= kViewLeft && x <= kViewRight && y >= kSourceViewTop && y <= kSourceViewTop + kViewHeight)
+        return pressSourceView(x, y);
+    if (inRow(y, kRowVariantsY)) {
+        const int i = static_cast<int>((x - kVariantLeft) / kVariantPitch);
+        if (i >= 0 && i <= 3) setParameterFromEditor(kVariation, static_cast<float>(i));
+        return true;
+    }
+    if (inRow(y, kRowPlaybackY)) return pressRowPlayback(x, y);
+    return false;
+}
+
+bool EditorController::pressRowSource(float x) {
+    if (x < 180.0f) {
+        openDialog(FileDialogPurpose::ImportSource);
+    } else if (x < 340.0f) {
+        toggle(kRecord);
+    } else if (x < 460.0f) {
+        step(kKey, 12);
+    } else if (x < 650.0f) {
+        step(kScale, 4);
+    } else if (x < 825.0f) {
+        toggle(kChords);
+    } else {
+        link.setState("generate", "1");
+        setParameterFromEditor(kPlay, 0.0f); // a new set replaces what is being auditioned
+    }
+    return true;
+}
+
+bool EditorController::pressRowSettings(float x, float y) {
+    if (x < 210.0f) {
+        step(kStyle, 4);
+    } else if (x < 370.0f) {
+        startDrag(kTempo, y);
+    } else if (x < 570.0f) {
+        step(kSound, 3);
+    } else if (x < 725.0f) {
+        step(kSeed, 10000);
+    } else if (x < 885.0f) {
+        s.sectionMode = !s.sectionMode;
+    } else {
+        link.setState("action", "unlock");
+        s.lockedNoteIds.clear();
+        s.pendingChanges = true;
+    }
+    link.repaint();
+    return true;
+}
+
+bool EditorController::pressRowPlayback(float x, float y) {
+    if (x < 180.0f) {
+        toggle(kPlay);
+    } else if (x < 290.0f) {
+        link.setState("action", "start");
+    } else if (x < 420.0f) {
+        toggle(kLoop);
+    } else if (x < 610.0f) {
+        s.exportMode = (s.exportMode + 1) % kExportModeCount;
+        link.repaint();
+    } else if (x < 780.0f) {
+        openDialog(FileDialogPurpose::ExportFile);
+    } else if (x < 940.0f) {
+        startDrag(kLevel, y);
+    } else {
+        toggle(kBypass);
+    }
+    return true;
+}
+
+bool EditorController::pressSourceView(float x, float y) {
+    if (s.sectionMode) {
+        s.sectionDragging = true;
+        s.sectionStartX = x;
+        s.sectionEndX = x;
+        link.repaint();
+    } else {
+        clickNote(x, y);
+    }
+    return true;
+}
+
+void EditorController::toggle(int index) {
+    setParameterFromEditor(index, 1.0f - s.param(index));
+}
+
+void EditorController::step(int index, int count) {
+    setParameterFromEditor(index, std::fmod(s.param(index) + 1.0f, static_cast<float>(count)));
+}
+
+void EditorController::startDrag(int index, float y) {
+    s.dragParameter = index;
+    s.dragStartY = y;
+    s.dragStartValue = s.param(index);
+    link.editParameter(static_cast<uint32_t>(index), true);
+}
+
+void EditorController::dragTo(float y) {
+    const int index = s.dragParameter;
+    // Computed from the start of the drag each time, so moving back restores the starting value.
+    float value = s.dragStartValue + (s.dragStartY - y) * dragSensitivity(index);
+    if (!conformInputValue(index, value)) return;
+    s.paramValues[static_cast<std::size_t>(index)] = value;
+    link.setParameterValue(static_cast<uint32_t>(index), value);
+    if (index < kGenerationParameterCount) s.pendingChanges = true;
+    link.repaint();
+}
+
+// Of overlapping notes the one painted last, on top, is the one toggled.
+void EditorController::clickNote(float x, float y) {
+    const ViewScale scale = viewScale(s.sourceView, s.resultView);
+    const auto& notes = s.sourceView.notes;
+    for (auto it = notes.rbegin(); it != notes.rend(); ++it) {
+        if (!noteHitBox(*it, scale).contains(x, y)) continue;
+        const uint32_t id = it->id;
+        link.setState("action", ("lock:" + std::to_string(id)).c_str());
+        if (s.lockedNoteIds.erase(id) == 0) s.lockedNoteIds.insert(id);
+        s.pendingChanges = true;
+        link.repaint();
+        return;
+    }
+}
+
+bool EditorController::motion(float x, float y) {
+    if (s.dragParameter >= 0) {
+        dragTo(y);
+        return true;
+    }
+    if (s.sectionDragging) {
+        s.sectionEndX = std::clamp(x, kViewLeft, kViewRight);
+        link.repaint();
+        return true;
+    }
+    return false;
+}
+
+bool EditorController::release() {
+    if (s.dragParameter >= 0) {
+        link.editParameter(static_cast<uint32_t>(s.dragParameter), false);
+        s.dragParameter = -1;
+        return true;
+    }
+    if (s.sectionDragging) {
+        finishSection();
+        return true;
+    }
+    return false;
+}
+
+void EditorController::finishSection() {
+    s.sectionDragging = false;
+    const float x0 = std::min(s.sectionStartX, s.sectionEndX);
+    const float x1 = std::max(s.sectionStartX, s.sectionEndX);
+    const double span = viewSpanBeats(s.sourceView, s.resultView);
+    const double b0 = xToBeat(x0, span);
+    const double b1 = xToBeat(x1, span);
+    for (const Note& n : s.sourceView.notes)
+        if (n.start < b1 && n.start + n.length > b0) s.lockedNoteIds.insert(n.id);
+    link.setState("locks", locksTextOf(s).c_str());
+    s.pendingChanges = true;
+    s.sectionMode = false;
+    link.repaint();
+}
+
+bool EditorController::scroll(float x, float y, float delta) {
+    const int knob = knobAt(x, y);
+    if (knob >= 0) {
+        const int index = kKnobs[knob].parameter;
+        setParameterFromEditor(index, s.param(index) + delta);
+        return true;
+    }
+    if (x >= 220.0f && x <= 370.0f && inRow(y, kRowSettingsY)) {
+        setParameterFromEditor(kTempo, s.param(kTempo) + delta);
+        return true;
+    }
+    if (x >= 790.0f && x <= 940.0f && inRow(y, kRowPlaybackY)) {
+        setParameterFromEditor(kLevel, s.param(kLevel) + delta);
+        return true;
+    }
+    return false;
+}
+
+} // namespace brinmoor

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "EditorGeometry.h"
+#include "EditorState.h"
+
+#include <string>
+#include <vector>
+
+namespace brinmoor {
+
+// One button as painted: its rectangle (height kButtonHeight), caption and whether it is lit.
+struct ButtonFace {
+    float x;
+    float y;
+    float width;
+    std::string caption;
+    bool active;
+};
+
+enum class ButtonRow { Source, Settings, Variants, Playback };
+
+// The buttons of one row, left to right, as the state shows them.
+std::vector<ButtonFace> rowFaces(const EditorState& state, ButtonRow row);
+
+// Entry of a name table for a parameter value, truncated; values outside the table are held at its ends.
+const char* keyName(float value);
+const char* scaleName(float value);
+const char* styleName(float value);
+const char* soundName(float value);
+const char* variantCaption(float value);
+const char* exportCaption(int32_t mode);
+
+std::string knobValueText(float value);
+std::string sourceViewTitle(const EditorState& state);
+std::string resultViewTitle(const EditorState& state);
+
+constexpr const char* kPendingText = "Ajustes pendientes: pulsa GENERAR para actualizar las propuestas.";
+
+// The status line: its text and whether it is drawn in the lock colour (settings pending).
+struct StatusLine {
+    std::string text;
+    bool pending;
+};
+StatusLine statusLine(const EditorState& state);
+
+// Fixed texts of the header and the footer.
+constexpr const char* kTitleText = "Brinmoor Assistant";
+constexpr const char* kSubtitleText = "TU IDEA / NOTAS Y ACORDES / MIDI";
+constexpr const char* kVersionText = "0.1.2 BETA";
+constexpr const char* kFooterText =
+    "Instrumento MIDI: no se inserta como reverb. Usa un sonido guia y exporta las "
+    "notas a tu instrumento favorito.";
+
+} // namespace brinmoor

@@ -1,0 +1,252 @@
+// How the window follows the processor: polling its texts every third idle tick, the framework's
+// parameter and program notifications, and the file dialogs' results.
+
+#include "EditorController.h"
+#include "Music.h"
+#include "RecordingLink.h"
+#include "StateTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace brinmoor;
+using namespace brinmoor::test;
+
+namespace {
+
+InfoFields infoWith(int32_t status, int32_t dirty, const char* message) {
+    InfoFields f;
+    f.status = status;
+    f.dirty = dirty;
+    f.tempo = 100;
+    f.scale = 1;
+    f.message = message;
+    return f;
+}
+
+class EditorPolling : public ::testing::Test {
+  protected:
+    RecordingLink link;
+    EditorController editor{link};
+    const EditorState& state = editor.state();
+};
+
+TEST_F(EditorPolling, TheProcessorIsAskedOnEveryThirdIdleTick) {
+    link.info = buildInfoText(infoWith(0, 1, ""));
+    const int expectedReads[] = {0, 0, 1, 1, 1, 2, 2, 2, 3};
+    for (int tick = 0; tick < 9; ++tick) {
+        editor.idle();
+        EXPECT_EQ(link.infoReads, expectedReads[tick]) << "after tick " << tick + 1;
+        EXPECT_EQ(link.viewReads, expectedReads[tick]) << "after tick " << tick + 1;
+    }
+}
+
+TEST_F(EditorPolling, BeforeTheFirstPollTheWindowShowsItsInitialState) {
+    editor.idle();
+    editor.idle();
+    EXPECT_EQ(state.statusMessage, "Importa .mid o graba tu teclado MIDI. No importa WAV.");
+    EXPECT_TRUE(state.pendingChanges);
+    EXPECT_TRUE(state.sourceView.notes.empty());
+}
+
+TEST_F(EditorPolling, AnInfoTextFillsStatusPendingAndTheShownParameters) {
+    InfoFields f = infoWith(1, 0, "Tonalidad sugerida: revisala. ");
+    f.noteCount = 3;
+    f.position = 37;
+    f.key = 7;
+    f.scale = 0;
+    f.tempo = 92.5f;
+    f.record = 0;
+    f.play = 1;
+    link.info = buildInfoText(f);
+    pollOnce(editor);
+    EXPECT_FALSE(state.pendingChanges);
+    EXPECT_EQ(state.param(kPosition), 37.0f);
+    EXPECT_EQ(state.param(kKey), 7.0f);
+    EXPECT_EQ(state.param(kScale), 0.0f);
+    EXPECT_EQ(state.param(kTempo), 92.5f);
+    EXPECT_EQ(state.param(kRecord), 0.0f);
+    EXPECT_EQ(state.param(kPlay), 1.0f);
+    EXPECT_EQ(state.statusMessage, " Tonalidad sugerida: revisala. ");
+    EXPECT_GT(link.repaints, 0);
+}
+
+TEST_F(EditorPolling, UnchangedTextsAreNeitherReadAgainNorRepainted) {
+    link.info = buildInfoText(infoWith(3, 0, "Propuestas listas."));
+    serveView(link, phraseOf({{0, 1, C4}, {1, 1, E4}}), {1});
+    pollOnce(editor);
+    ASSERT_EQ(state.lockedNoteIds.size(), 1u);
+    link.forget();
+
+    // Local changes in between are not overwritten by texts that did not change.
+    editor.press(MouseButton::Left, 400, 126); // key: pending again
+    link.forget();
+    pollOnce(editor);
+    pollOnce(editor);
+    EXPECT_EQ(link.repaints, 0);
+    EXPECT_TRUE(state.pendingChanges) << "the same info text is not applied again";
+    EXPECT_EQ(link.infoReads, 3);
+}
+
+TEST_F(EditorPolling, TheNextChangedInfoSetsPendingToTheProcessorsFlag) {
+    link.info = buildInfoText(infoWith(3, 0, "Propuestas listas."));
+    pollOnce(editor);
+    editor.press(MouseButton::Left, 700, 126); // chords on: pending locally
+    ASSERT_TRUE(state.pendingChanges);
+    link.info = buildInfoText(infoWith(3, 0, "Propuestas listas. "));
+    pollOnce(editor);
+    EXPECT_FALSE(state.pendingChanges);
+}
+
+TEST_F(EditorPolling, AViewTextReplacesBothPhrasesAndTheLocks) {
+    const Phrase source = phraseOf({{0, 1, C4}, {1, 1, E4}, {2, 2, G4}});
+    Phrase variant = phraseOf({{0, 1, D4}, {1, 1, F4}, {2, 2, A4}});
+    variant.notes[2].isChord = 1;
+    serveView(link, source, {0, 2}, &variant);
+    pollOnce(editor);
+    EXPECT_EQ(state.sourceView, source);
+    EXPECT_EQ(state.resultView, variant);
+    EXPECT_EQ(state.lockedNoteIds, (std::set<uint32_t>{0, 2}));
+
+    // Without a generated set the result view empties.
+    serveView(link, source, {});
+    pollOnce(editor);
+    EXPECT_TRUE(state.resultView.notes.empty());
+    EXPECT_TRUE(state.lockedNoteIds.empty());
+    EXPECT_EQ(state.sourceView, source);
+}
+
+TEST_F(EditorPolling, AnUnreadableViewSaysSoAndIsNotReadAgain) {
+    const Phrase source = phraseOf({{0, 1, C4}});
+    serveView(link, source, {0});
+    pollOnce(editor);
+
+    // The variant section is cut short: source and locks are applied, the rest fails.
+    link.view =
+        buildViewText(phraseOf({{0, 1, C4}, {2, 1, G4}}), {1}, nullptr) + "100 4 4 2\n0 1 60 100 0 0 0\n";
+    pollOnce(editor);
+    EXPECT_EQ(state.statusMessage, "No se pudo leer la vista de notas.");
+    EXPECT_EQ(state.sourceView.notes.size(), 2u);
+    EXPECT_EQ(state.lockedNoteIds, (std::set<uint32_t>{1}));
+
+    link.forget();
+    pollOnce(editor);
+    EXPECT_EQ(link.repaints, 0) << "the same failing text is not read again";
+
+    // The next changed info text replaces the message.
+    link.info = buildInfoText(infoWith(1, 1, "Tonalidad sugerida: revisala. "));
+    pollOnce(editor);
+    EXPECT_EQ(state.statusMessage, " Tonalidad sugerida: revisala. ");
+}
+
+TEST_F(EditorPolling, ABrokenSourceSectionChangesNothingElse) {
+    const Phrase source = phraseOf({{0, 1, C4}});
+    serveView(link, source, {0});
+    pollOnce(editor);
+    link.view = "100 4 4 1\n0 0 60 100 0 0 0\nLOCKS 0 \nVIEW\n";
+    pollOnce(editor);
+    EXPECT_EQ(state.statusMessage, "No se pudo leer la vista de notas.");
+    EXPECT_EQ(state.sourceView, source);
+    EXPECT_EQ(state.lockedNoteIds, (std::set<uint32_t>{0}));
+}
+
+TEST_F(EditorPolling, APartlyReadableInfoTextAppliesWhatItHolds) {
+    editor.parameterChanged(kTempo, 120);
+    link.info = "3 0 5 12.5 4 oops";
+    pollOnce(editor);
+    EXPECT_FALSE(state.pendingChanges);
+    EXPECT_EQ(state.param(kPosition), 12.5f);
+    EXPECT_EQ(state.param(kKey), 4.0f);
+    EXPECT_EQ(state.param(kTempo), 120.0f) << "fields after the failure stay";
+    EXPECT_EQ(state.statusMessage, kInitialStatusMessage);
+}
+
+TEST_F(EditorPolling, WithoutAProcessorNothingIsAsked) {
+    link.processorPresent = false;
+    link.info = buildInfoText(infoWith(3, 0, "x"));
+    for (int i = 0; i < 6; ++i)
+        editor.idle();
+    EXPECT_EQ(link.infoReads, 0);
+    EXPECT_EQ(state.statusMessage, kInitialStatusMessage);
+    editor.parameterChanged(kQuantize, 20);
+    EXPECT_EQ(state.param(kQuantize), 20.0f) << "parameters still arrive";
+}
+
+TEST_F(EditorPolling, ParameterNotificationsShowAtOnce) {
+    editor.parameterChanged(kPosition, 37);
+    EXPECT_EQ(state.param(kPosition), 37.0f);
+    EXPECT_EQ(link.repaints, 1);
+    editor.parameterChanged(kOutPeak, -6);
+    EXPECT_EQ(state.param(kOutPeak), -6.0f);
+    editor.parameterChanged(22, 5);
+    EXPECT_EQ(link.repaints, 2) << "an index past the last parameter is ignored";
+    EXPECT_TRUE(link.parameters.empty()) << "notifications are never sent back";
+}
+
+TEST_F(EditorPolling, LoadingAProgramShowsItsStyle) {
+    link.info = buildInfoText(infoWith(3, 0, ""));
+    pollOnce(editor);
+    editor.programLoaded(2);
+    EXPECT_EQ(state.param(kStyle), 2.0f);
+    EXPECT_TRUE(state.pendingChanges);
+    link.forget();
+    editor.programLoaded(7);
+    EXPECT_EQ(state.param(kStyle), 2.0f);
+    EXPECT_EQ(link.repaints, 0);
+}
+
+TEST_F(EditorPolling, AChosenImportFileIsSentAsTheSource) {
+    editor.press(MouseButton::Left, 100, 126);
+    editor.fileSelected("/home/ana/ideas/tema uno.mid");
+    EXPECT_EQ(link.states, (std::vector<SentState>{{"source", "/home/ana/ideas/tema uno.mid"}}));
+    EXPECT_EQ(state.fileDialogPurpose, FileDialogPurpose::NoDialog);
+}
+
+TEST_F(EditorPolling, ExportPathsEndInDotMid) {
+    const struct {
+        int clicksOnMode;
+        const char* chosen;
+        const char* sent;
+    } cases[] = {
+        {1, "/tmp/melodia", "1|/tmp/melodia.mid"},
+        {0, "/tmp/tema.mid", "0|/tmp/tema.mid"},
+        {2, "/tmp/TEMA.MID", "2|/tmp/TEMA.MID.mid"},
+        {0, "a.m", "0|a.m.mid"},
+        {0, ".mi", "0|.mi.mid"},
+        {0, ".mid", "0|.mid"},
+        {3, "/tmp/x.midi", "0|/tmp/x.midi.mid"},
+    };
+    for (const auto& c : cases) {
+        RecordingLink recorder;
+        EditorController fresh(recorder);
+        for (int i = 0; i < c.clicksOnMode; ++i)
+            fresh.press(MouseButton::Left, 500, 676);
+        fresh.press(MouseButton::Left, 700, 676);
+        recorder.forget();
+        fresh.fileSelected(c.chosen);
+        EXPECT_EQ(recorder.states, (std::vector<SentState>{{"export", c.sent}})) << c.chosen;
+        EXPECT_EQ(fresh.state().fileDialogPurpose, FileDialogPurpose::NoDialog);
+    }
+}
+
+TEST_F(EditorPolling, CancelledDialogsSendNothing) {
+    for (float x : {100.0f, 700.0f}) {
+        RecordingLink recorder;
+        EditorController fresh(recorder);
+        fresh.press(MouseButton::Left, x, x < 300 ? 126.0f : 676.0f);
+        const FileDialogPurpose opened = fresh.state().fileDialogPurpose;
+        recorder.forget();
+        fresh.fileSelected(nullptr);
+        EXPECT_TRUE(recorder.states.empty());
+        EXPECT_EQ(fresh.state().fileDialogPurpose, opened) << "the purpose stays until the next opening";
+    }
+}
+
+TEST_F(EditorPolling, AFileArrivingWithoutADialogSendsNothing) {
+    editor.fileSelected("/tmp/stray.mid");
+    EXPECT_TRUE(link.states.empty());
+}
+
+} // namespace
