@@ -29,7 +29,8 @@ void placeNote(Note& note, const TimingAmounts& amounts, int proposalIndex, int3
     // std::round takes halves away from zero.
     const double k = std::round(note.start / grid);
     double target = grid * k;
-    if (grid == kHalfBeat && std::fmod(k, 2.0) != 0.0) target = target + amounts.swing * 0.01 * 0.5;
+    const double halfK = k * 0.5; // exact, so only an odd k leaves a fraction
+    if (grid == kHalfBeat && halfK != std::floor(halfK)) target = target + amounts.swing * 0.01 * 0.5;
     if (proposalIndex == 2 && style == kRitmica && mutate && (hash & kRhythmPushBit) != 0)
         target = target + kRhythmPush;
 

@@ -360,3 +360,22 @@ TEST(ProposalGenerator, PreserveIsScaledInSinglePrecision) {
     }
     EXPECT_GE(disagreements, 5);
 }
+
+TEST(ProposalGenerator, NotesThatEndUpTogetherKeepTheirSourceOrder) {
+    // Ids are given in table order. After a full quantize all land on beat 0 or 0.5 with the same
+    // pitch, and only the channel shows their order.
+    const Phrase together = phraseOf({{0.6, 1, C4, 90, 3},
+                                      {0.1, 1, C4, 90, 1},
+                                      {0.0, 1, C4, 90, 2},
+                                      {0.4, 1, C4, 90, 4},
+                                      {0.2, 1, C4, 90, 5},
+                                      {0.05, 1, C4, 90, 6}});
+    const GenerationSettings s =
+        with(with(with(defaultSettings(), kQuantize, 100.0f), kPreserve, 100.0f), kCorrect, 0.0f);
+    for (const int index : kProposals) {
+        std::vector<int32_t> channels;
+        for (const Note& n : generateProposal(together, s, index).notes)
+            channels.push_back(n.channel);
+        EXPECT_EQ(channels, (std::vector<int32_t>{1, 2, 5, 6, 3, 4})) << "proposal " << index;
+    }
+}
