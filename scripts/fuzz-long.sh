@@ -10,8 +10,9 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DBRINMOOR_BUILD_TESTS=OFF -DBRINMOOR_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target fuzz_midi_parse
 mkdir -p build-fuzz/corpus-midi build-fuzz/crashes
+cd build-fuzz # the per-job logs (fuzz-N.log) land here
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  build-fuzz/fuzz/fuzz_midi_parse -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -max_len=4194304 -len_control=100 -print_final_stats=1 -artifact_prefix=build-fuzz/crashes/ \
+  fuzz/fuzz_midi_parse -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  -max_len=4194304 -len_control=100 -print_final_stats=1 -artifact_prefix=crashes/ \
   -jobs="${BRINMOOR_FUZZ_JOBS:-$(nproc)}" -workers="${BRINMOOR_FUZZ_JOBS:-$(nproc)}" \
-  build-fuzz/corpus-midi tests/formats/corpus
+  corpus-midi ../tests/formats/corpus

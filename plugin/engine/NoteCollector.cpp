@@ -34,6 +34,11 @@ void NoteCollector::closeNote(int pairKey, double time) {
     if (q.head == q.items.size()) {
         q.items.clear();
         q.head = 0;
+    } else if (q.head >= 64 && q.head * 2 >= q.items.size()) {
+        // A queue that never runs empty (notes overlapping in a chain) would otherwise keep every
+        // entry it ever held.
+        q.items.erase(q.items.begin(), q.items.begin() + static_cast<std::ptrdiff_t>(q.head));
+        q.head = 0;
     }
     append(pairKey, on, time);
 }
