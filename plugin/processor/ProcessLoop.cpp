@@ -19,7 +19,7 @@ constexpr double kCaptureSeconds = 60.0;
 constexpr double kPreviewTailBeats = 0.15; // the last note's release is heard before the end
 constexpr double kFadeSeconds = 0.005;
 constexpr float kGainSmoothing = 0.002f;
-constexpr float kPeakFloor = 3.16228e-5f; // -90 dB
+constexpr double kPeakFloor = 3.16228e-5; // -90 dB once rounded to float
 
 int variantIndex(float variation) {
     return std::clamp(static_cast<int>(variation), 0, 3);
@@ -241,7 +241,8 @@ void AssistantProcessor::run(float** outputs, uint32_t frames, RealtimeHost& hos
     if (set != nullptr && length > 0.0)
         position = std::max(std::min(static_cast<float>(playheadBeats / length * 100.0), 100.0f), 0.0f);
     paramValues[kPosition].exchange(position);
-    paramValues[kOutPeak].exchange(static_cast<float>(20.0 * std::log10(std::max(peak, kPeakFloor))));
+    paramValues[kOutPeak].exchange(
+        static_cast<float>(20.0 * std::log10(std::max(static_cast<double>(peak), kPeakFloor))));
 
     setInUse.exchange(nullptr);
     reportHostUpdates(host);
