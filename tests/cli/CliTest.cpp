@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -266,4 +269,94 @@ TEST_F(BrinmoorCli, ProposalsAreByteIdenticalToThePluginsExports) {
             EXPECT_EQ(readBytes(out / files[v]), exported) << c.options << " variant " << v;
         }
     }
+}
+
+namespace {
+
+struct Wav {
+    uint32_t rate = 0;
+    std::vector<float> left, right;
+};
+
+// Reads back the float stereo files render writes, checking the header on the way.
+Wav readWav(const fs::path& p) {
+    const std::vector<uint8_t> b = readBytes(p);
+    Wav w;
+    auto u32 = [&](std::size_t at) {
+        return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
+    };
+    auto u16 = [&](std::size_t at) { return uint16_t(b[at] | b[at + 1] << 8); };
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    EXPECT_EQ(u32(4), b.size() - 8);
+    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(u16(20), 3);  // float
+    EXPECT_EQ(u16(22), 2);  // stereo
+    EXPECT_EQ(u16(34), 32); // bits
+    w.rate = u32(24);
+    const std::size_t data = 58;
+    EXPECT_EQ(std::string(b.begin() + data - 8, b.begin() + data - 4), "data");
+    const uint32_t frames = u32(data - 4) / 8;
+    EXPECT_EQ(u32(46), frames); // fact chunk
+    for (uint32_t i = 0; i < frames; ++i) {
+        float l, r;
+        std::memcpy(&l, &b[data + i * 8], 4);
+        std::memcpy(&r, &b[data + i * 8 + 4], 4);
+        w.left.push_back(l);
+        w.right.push_back(r);
+    }
+    return w;
+}
+
+float peakBetween(const std::vector<float>& s, std::size_t from, std::size_t to) {
+    float p = 0;
+    for (std::size_t i = from; i < std::min(to, s.size()); ++i)
+        p = std::max(p, std::fabs(s[i]));
+    return p;
+}
+
+} // namespace
+
+TEST_F(BrinmoorCli, RenderPlaysTheOriginalThroughTheGuideSynthUntilThePreviewEnds) {
+    // Four beats at 120 BPM: the preview ends 0.15 beat after the last note, at 2.075 s.
+    const fs::path tune =
+        midi("four.mid", phraseOf({{0, 1, C4, 100}, {1, 1, E4, 100}, {2, 1, G4, 100}, {3, 1, C5, 100}}, 120));
+    const CommandResult r =
+        brinmoor("render '" + tune.string() + "' --out '" + (dir / "four.wav").string() + "' --rate 44100");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Wav w = readWav(dir / "four.wav");
+    EXPECT_EQ(w.rate, 44100u);
+    EXPECT_EQ(w.left, w.right) << "the guide synth is mono on both outputs";
+    const std::size_t end = std::size_t(2.075 * 44100);
+    EXPECT_GE(w.left.size(), end);
+    EXPECT_LE(w.left.size(), end + 2 * 44100 + 256);
+    for (int beat = 0; beat < 4; ++beat) // every note sounds
+        EXPECT_GT(peakBetween(w.left, std::size_t(beat * 0.5 * 44100), std::size_t((beat + 1) * 0.5 * 44100)),
+                  0.01f)
+            << beat;
+
+    // A lower level is quieter once the output gain has glided there (a few milliseconds); a slower
+    // tempo plays longer.
+    ASSERT_EQ(brinmoor("render '" + tune.string() + "' --out '" + (dir / "quiet.wav").string() +
+                       "' --rate 44100 --level -30")
+                  .code,
+              0);
+    EXPECT_LT(peakBetween(readWav(dir / "quiet.wav").left, 4410, end), peakBetween(w.left, 4410, end) / 4);
+    ASSERT_EQ(brinmoor("render '" + tune.string() + "' --out '" + (dir / "slow.wav").string() +
+                       "' --rate 44100 --tempo 60")
+                  .code,
+              0);
+    EXPECT_GE(readWav(dir / "slow.wav").left.size(), std::size_t(4.15 * 44100));
+}
+
+TEST_F(BrinmoorCli, RenderRefusesLikeTheImport) {
+    const fs::path tune = midi("tune.mid", looseTuneInG());
+    CommandResult r = brinmoor("render '" + tune.string() + "' --out '" + tune.string() + "'");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Elige otro nombre para conservar el MIDI original.\n");
+    r = brinmoor("render '" + (dir / "none.mid").string() + "' --out '" + (dir / "none.wav").string() + "'");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "No se pudo abrir el MIDI.\n");
+    EXPECT_FALSE(fs::exists(dir / "none.wav"));
+    r = brinmoor("render '" + tune.string() + "' --out x.wav --rate 8000");
+    EXPECT_EQ(r.code, 2);
 }

@@ -9,6 +9,7 @@ namespace {
 const char* const kUsage = "uso: brinmoor COMANDO [opciones]\n"
                            "  analyze ARCHIVO.mid          tempo, compas, notas y tonalidad sugerida\n"
                            "  propose ARCHIVO.mid --out D  el original y las tres propuestas como .mid\n"
+                           "  render ARCHIVO.mid --out F   la escucha del sintetizador guia como .wav\n"
                            "  brinmoor COMANDO --help      las opciones de cada comando\n";
 } // namespace
 
@@ -21,6 +22,7 @@ int runCommandLine(const std::vector<std::string>& words, std::ostream& out, std
     const std::vector<std::string> rest(words.begin() + 1, words.end());
     if (command == "analyze") return runAnalyze(rest, out, err);
     if (command == "propose") return runPropose(rest, out, err);
+    if (command == "render") return runRender(rest, out, err);
     if (command == "--help" || command == "-h" || command == "help") {
         out << kUsage;
         return kExitOk;

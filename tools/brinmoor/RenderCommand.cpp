@@ -1,0 +1,126 @@
+#include "AssistantProcessor.h"
+#include "AtomicFileWrite.h"
+#include "CliOptions.h"
+#include "Commands.h"
+#include "RealtimeHost.h"
+#include "SameFile.h"
+#include "StateTexts.h"
+#include "UserError.h"
+#include "WavFile.h"
+
+#include <chrono>
+#include <ostream>
+#include <thread>
+
+namespace brinmoor::cli {
+
+namespace {
+
+const char* const kRenderUsage = "uso: brinmoor render ARCHIVO.mid --out ARCHIVO.wav [opciones]\n"
+                                 "  La escucha del original con el sintetizador guia del plug-in.\n"
+                                 "  --sound N   0 Piano guia, 1 Pluck, 2 Seno suave (0)\n"
+                                 "  --level DB  -36..0 dB (-12)\n"
+                                 "  --tempo T   30..240 BPM (por defecto el del archivo)\n"
+                                 "  --rate HZ   frecuencia de muestreo, 22050..192000 (48000)\n";
+
+// The host of an offline render: no MIDI input, no transport, nothing to report to.
+class OfflineHost final : public RealtimeHost {
+  public:
+    explicit OfflineHost(double rate) : rate(rate) {}
+    double sampleRate() const override { return rate; }
+    HostTimePosition timePosition() const override { return {}; }
+    uint32_t midiEventCount() const override { return 0; }
+    HostMidiEvent midiEvent(uint32_t) const override { return {}; }
+    void requestParameterValueChange(uint32_t, float) override {}
+
+  private:
+    double rate;
+};
+
+constexpr uint32_t kBlock = 256;
+
+} // namespace
+
+int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    ParsedArguments parsed;
+    double rate = 48000.0;
+    try {
+        parsed = parseArguments(args, {"out", "sound", "level", "tempo", "rate"}, {"help"});
+        if (parsed.has("help")) {
+            out << kRenderUsage;
+            return kExitOk;
+        }
+        if (parsed.positional.size() != 1) throw UsageError("Indica un archivo .mid.");
+        if (!parsed.has("out") || parsed.get("out")->empty())
+            throw UsageError("Indica el archivo .wav de salida con --out.");
+        for (const char* name : {"sound", "level", "tempo"})
+            if (auto v = parsed.get(name)) parseNumber(name, *v);
+        if (auto v = parsed.get("rate")) {
+            rate = parseNumber("rate", *v);
+            if (rate < 22050 || rate > 192000) throw UsageError("Valor no valido para --rate: " + *v);
+        }
+    } catch (const UsageError& e) {
+        err << e.what() << "\n" << kRenderUsage;
+        return kExitUsage;
+    }
+
+    const std::string source = parsed.positional[0];
+    const std::string destination = *parsed.get("out");
+    if (isSameFile(destination, source)) {
+        err << "Elige otro nombre para conservar el MIDI original.\n";
+        return kExitRefused;
+    }
+
+    // The plug-in itself imports the file and plays the original through its preview.
+    AssistantProcessor processor;
+    processor.setState("source", source.c_str());
+    for (;;) {
+        const int status = int(processor.getParameterValue(kStatus));
+        if (status == kStatusKeySuggested) break;
+        if (status == kStatusFailed) {
+            std::string message = parseInfoText(processor.infoText()).fields.message;
+            if (!message.empty() && message.front() == ' ') message.erase(0, 1);
+            err << message << "\n";
+            return kExitRefused;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    const std::pair<const char*, ParameterIndex> settings[] = {
+        {"sound", kSound}, {"level", kLevel}, {"tempo", kTempo}};
+    for (const auto& [name, index] : settings)
+        if (auto v = parsed.get(name)) processor.setParameterValue(index, float(parseNumber(name, *v)));
+    processor.setParameterValue(kLoop, 0.0f);
+    processor.setParameterValue(kVariation, 0.0f);
+
+    OfflineHost host(rate);
+    processor.activate(rate);
+    processor.setParameterValue(kPlay, 1.0f);
+
+    std::vector<float> left(kBlock), right(kBlock), samples;
+    float* outputs[2] = {left.data(), right.data()};
+    const std::size_t tailBlocks = std::size_t(2.0 * rate / kBlock); // lets the released voices ring out
+    std::size_t quietBlocks = 0;
+    bool ended = false;
+    while (!ended || quietBlocks < tailBlocks) {
+        processor.run(outputs, kBlock, host);
+        for (uint32_t i = 0; i < kBlock; ++i) {
+            samples.push_back(left[i]);
+            samples.push_back(right[i]);
+        }
+        if (processor.getParameterValue(kPlay) < 0.5f) ended = true;
+        if (ended)
+            quietBlocks = processor.getParameterValue(kOutPeak) <= -90.0f ? tailBlocks : quietBlocks + 1;
+    }
+
+    try {
+        writeFileAtomically(destination, buildWavFileBytes(samples, uint32_t(rate)));
+    } catch (const UserError& e) {
+        err << e.what() << "\n";
+        return kExitRefused;
+    }
+    out << "Escucha: " << destination << " (" << samples.size() / 2 / rate << " s)\n";
+    return kExitOk;
+}
+
+} // namespace brinmoor::cli
