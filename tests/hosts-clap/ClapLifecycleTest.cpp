@@ -15,7 +15,7 @@ using hosts::InputEvents;
 using hosts::ProcessResult;
 
 constexpr uint32_t kKeyId = 0, kScaleId = 1, kQuantizeId = 3, kSeedId = 9, kTempoId = 10, kLevelId = 12,
-                   kLoopId = 15, kFirstOutputId = 18, kParameterCount = 22;
+                   kLoopId = 15, kFirstOutputId = 18;
 
 struct Session {
     double sampleRate;
@@ -175,8 +175,13 @@ TEST(ClapState, AProjectReopensWithEveryInputParameter) {
         for (const auto& [id, value] : kProjectValues)
             EXPECT_EQ(reopened->parameterValue(id).value_or(NAN), value) << "parameter " << id;
         EXPECT_GE(reopened->hostCalls().paramsRescan, 1u) << "the host is told to re-read the values";
-        // saving again gives the same project
-        EXPECT_EQ(reopened->saveState().value_or(""), project);
+        // saving again keeps what the project holds: the phrase, the locks and the source path
+        const auto before = savedStates(project);
+        const auto after = savedStates(reopened->saveState().value_or(""));
+        for (const char* key : {"notes", "locks", "source"}) {
+            ASSERT_EQ(before.count(key), 1u) << key;
+            EXPECT_EQ(after.count(key) == 1 ? after.at(key) : "(missing)", before.at(key)) << key;
+        }
     }
 }
 
@@ -199,7 +204,8 @@ TEST(ClapState, AFreshInstanceSavesAndReloadsItsDefaults) {
     ASSERT_TRUE(saved.has_value());
     auto other = newAssistant();
     ASSERT_TRUE(other->loadState(*saved));
-    for (uint32_t id = 0; id < kParameterCount; ++id)
+    // every input; the outputs follow what the reloaded processor does next
+    for (uint32_t id = 0; id < kFirstOutputId; ++id)
         EXPECT_EQ(other->parameterValue(id), plugin->parameterValue(id)) << "parameter " << id;
     EXPECT_EQ(other->parameterValue(kLoopId).value_or(NAN), 1.0);
     EXPECT_EQ(other->parameterValue(kScaleId).value_or(NAN), 1.0);

@@ -8,6 +8,7 @@
 #include "Music.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,32 @@ inline double lastReported(const std::vector<hosts::ParamValueEvent>& events, ui
     for (const hosts::ParamValueEvent& e : events)
         if (e.paramId == paramId) value = e.value;
     return value;
+}
+
+// The states of a saved project, by key (DPF's CLAP state layout: zero-separated keys and values
+// between __dpf_state_begin__ and __dpf_state_end__).
+inline std::map<std::string, std::string> savedStates(const std::string& project) {
+    std::vector<std::string> fields;
+    std::string field;
+    for (char c : project) {
+        if (c == '\0') {
+            fields.push_back(field);
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    std::map<std::string, std::string> states;
+    bool inside = false;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i] == "__dpf_state_begin__")
+            inside = true;
+        else if (fields[i] == "__dpf_state_end__")
+            inside = false;
+        else if (inside && i + 1 < fields.size())
+            states[fields[i]] = fields[i + 1], ++i;
+    }
+    return states;
 }
 
 } // namespace brinmoor::test
