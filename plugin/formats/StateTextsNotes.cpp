@@ -4,6 +4,7 @@
 #include "UserError.h"
 
 #include <cmath>
+#include <vector>
 
 namespace brinmoor {
 
@@ -22,9 +23,14 @@ bool isValidDenominator(int32_t d) {
 } // namespace
 
 void appendNotesText(std::string& out, const Phrase& phrase) {
-    const std::size_t start = out.size();
-    out.resize(start + kMaxHeaderChars + phrase.notes.size() * kMaxNoteChars);
-    char* p = out.data() + start;
+    // Lines are written into a per-thread scratch buffer sized for the worst case and appended
+    // once: the text itself is never over-allocated or zero-filled, and the scratch stays warm
+    // between the editor's polls.
+    thread_local std::vector<char> scratch;
+    const std::size_t worst = kMaxHeaderChars + phrase.notes.size() * kMaxNoteChars;
+    if (scratch.size() < worst) scratch.resize(worst);
+    char* const begin = scratch.data();
+    char* p = begin;
     p = writeDouble12(p, phrase.tempo);
     *p++ = ' ';
     p = writeInteger(p, phrase.meterNumerator);
@@ -49,7 +55,7 @@ void appendNotesText(std::string& out, const Phrase& phrase) {
         p = writeInteger(p, n.isChord);
         *p++ = '\n';
     }
-    out.resize(static_cast<std::size_t>(p - out.data()));
+    out.append(begin, static_cast<std::size_t>(p - begin));
 }
 
 std::string formatNotesText(const Phrase& phrase) {

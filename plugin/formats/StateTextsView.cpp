@@ -13,7 +13,10 @@ constexpr std::string_view kViewMarker = "\nVIEW\n";
 } // namespace
 
 std::string buildViewText(const Phrase& source, const std::set<uint32_t>& lockedIds, const Phrase* variant) {
+    // Typical lines are about 30 bytes; reserving avoids regrowing a text of several hundred KB.
+    const std::size_t notes = source.notes.size() + (variant != nullptr ? variant->notes.size() : 0);
     std::string out;
+    out.reserve(64 + notes * 40 + lockedIds.size() * 6);
     appendNotesText(out, source);
     out.append(kLocksMarker);
     char count[kMaxIntegerChars];
