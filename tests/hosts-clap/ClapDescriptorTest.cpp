@@ -135,6 +135,14 @@ TEST_F(ClapDescriptor, FreshInstanceReportsTheDefaultsAndTheInitialOutputs) {
     }
 }
 
+TEST_F(ClapDescriptor, ValueTextsCarryNoUnits) {
+    // DPF's CLAP wrapper prints the number alone (see the README's notes on formats)
+    EXPECT_EQ(plugin->valueToText(0, 7.0).value_or(""), "7");
+    const std::string tempo = plugin->valueToText(10, 133.5).value_or("");
+    EXPECT_EQ(tempo.rfind("133.5", 0), 0u) << tempo;
+    EXPECT_EQ(tempo.find("BPM"), std::string::npos) << tempo;
+}
+
 TEST_F(ClapDescriptor, DescribeTextListsWhatTheHostSees) {
     const std::string text = hosts::formatDescription(seen);
     for (const char* line :

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace brinmoor::test {
@@ -182,6 +183,34 @@ TEST(ClapState, AProjectReopensWithEveryInputParameter) {
             ASSERT_EQ(before.count(key), 1u) << key;
             EXPECT_EQ(after.count(key) == 1 ? after.at(key) : "(missing)", before.at(key)) << key;
         }
+    }
+}
+
+TEST(ClapState, AProjectWithAnImportedPhraseReopensWithIt) {
+    const std::string path = writeDMajorPhrase("project");
+    auto original = newAssistant();
+    ASSERT_TRUE(original->activate(48000.0, 1, 512));
+    ASSERT_TRUE(original->loadState(projectWithSource(path)));
+    ASSERT_TRUE(playUntilKeySuggested(*original, [](const ProcessResult&) {}));
+    original->process(512);
+    const std::string project = original->saveState().value_or("");
+    std::remove(path.c_str()); // the project must not need the file any more
+    const auto saved = savedStates(project);
+    ASSERT_EQ(saved.count("notes"), 1u);
+    ASSERT_EQ(saved.count("source"), 1u);
+    EXPECT_EQ(saved.at("source"), path);
+    const auto empty = savedStates(newAssistant()->saveState().value_or(""));
+    ASSERT_EQ(empty.count("notes"), 1u);
+    EXPECT_NE(saved.at("notes"), empty.at("notes")) << "the project holds the imported notes";
+
+    for (uint32_t chunk : {0u, 7u}) {
+        SCOPED_TRACE(chunk);
+        auto reopened = newAssistant();
+        ASSERT_TRUE(reopened->loadState(project, chunk));
+        const auto restored = savedStates(reopened->saveState().value_or(""));
+        EXPECT_EQ(restored.count("notes") == 1 ? restored.at("notes") : "(missing)", saved.at("notes"));
+        for (uint32_t id : {kKeyId, kScaleId, kTempoId})
+            EXPECT_EQ(reopened->parameterValue(id), original->parameterValue(id)) << "parameter " << id;
     }
 }
 

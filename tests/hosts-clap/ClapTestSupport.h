@@ -7,11 +7,18 @@
 #include "ClapPlugin.h"
 #include "Music.h"
 
+#include <chrono>
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace brinmoor::test {
 
@@ -83,6 +90,72 @@ inline std::map<std::string, std::string> savedStates(const std::string& project
             states[fields[i]] = fields[i + 1], ++i;
     }
     return states;
+}
+
+// A format-0 Standard MIDI File: 480 ticks per quarter, one tempo, then the notes one after another.
+inline std::string midiFile(double bpm, const std::vector<int>& pitches, int ticksPerNote) {
+    std::string track;
+    auto put = [&track](std::initializer_list<int> bytes) {
+        for (int b : bytes)
+            track += static_cast<char>(b);
+    };
+    const int microsPerQuarter = static_cast<int>(60000000.0 / bpm + 0.5);
+    put({0x00, 0xFF, 0x51, 0x03, (microsPerQuarter >> 16) & 0xFF, (microsPerQuarter >> 8) & 0xFF,
+         microsPerQuarter & 0xFF});
+    for (int pitch : pitches) {
+        put({0x00, 0x90, pitch, 96});
+        put({0x80 | ((ticksPerNote >> 7) & 0x7F), ticksPerNote & 0x7F, 0x80, pitch, 0});
+    }
+    put({0x00, 0xFF, 0x2F, 0x00});
+
+    std::string file = "MThd";
+    for (int b : {0, 0, 0, 6, 0, 0, 0, 1, 480 >> 8, 480 & 0xFF})
+        file += static_cast<char>(b);
+    file += "MTrk";
+    const std::size_t n = track.size();
+    for (int shift : {24, 16, 8, 0})
+        file += static_cast<char>((n >> shift) & 0xFF);
+    return file + track;
+}
+
+// A project holding only the path of a file to import (DPF's CLAP state layout).
+inline std::string projectWithSource(const std::string& path) {
+    std::string s = "__dpf_state_begin__";
+    s += '\0';
+    s += "source";
+    s += '\0';
+    s += path;
+    s += '\0';
+    s += "__dpf_state_end__";
+    s += '\0';
+    s += '\xfe';
+    s += '\0';
+    return s;
+}
+
+// Writes D E F# A D' D (quarter notes, 90 BPM) to a temporary .mid file: a phrase in D major
+// ("Re", "Mayor") that leans on its tonic. Returns the path.
+inline std::string writeDMajorPhrase(const std::string& tag) {
+    const std::string path = ::testing::TempDir() + "clap_" + tag + "_" + std::to_string(::getpid()) + ".mid";
+    std::ofstream out(path, std::ios::binary);
+    out << midiFile(90.0, {D4, E4, 66, A4, 74, D4}, 480);
+    return path;
+}
+
+// Plays blocks until the worker has suggested the key of an imported phrase (status 1 or 3),
+// handing every block's result to the caller; false after ten seconds or on a failed import.
+inline bool playUntilKeySuggested(hosts::ClapPlugin& plugin,
+                                  const std::function<void(const hosts::ProcessResult&)>& onBlock) {
+    constexpr uint32_t kStatusId = 19;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        onBlock(plugin.process(512));
+        const double status = plugin.parameterValue(kStatusId).value_or(NAN);
+        if (status == 6.0) return false;
+        if (status == 1.0 || status == 3.0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 } // namespace brinmoor::test
