@@ -179,8 +179,9 @@ void AssistantProcessor::run(float** outputs, uint32_t frames, RealtimeHost& hos
             captureElapsed += secondsPerSample;
             if (captureElapsed >= kCaptureSeconds) {
                 dropRecordRequest();
-                endCapture();
+                // The notice flag goes first: the worker may take the capture as soon as it is ready.
                 captureOverflow.store(true);
+                endCapture();
                 rec = false;
             }
         }
