@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The concurrency stress tests (ctest label "concurrency") under ThreadSanitizer. Only those test
+# programs and the libraries they need are built here; each test runs for a bounded time.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINMOOR_SANITIZE=thread \
+  -DBRINMOOR_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-tsan -j "$(nproc)" --target brinmoor_concurrency_tests
+cd build-tsan
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --output-on-failure -L concurrency --timeout 300
