@@ -207,8 +207,9 @@ TEST(WorkerExport, NeverOverwritesTheSourceFile) {
     AssistantProcessor p;
     importFile(p, source);
     // The same file, also when spelled differently.
-    const std::string dir = source.substr(0, source.rfind('/'));
-    const std::string name = source.substr(source.rfind('/') + 1);
+    const std::size_t slash = source.find_last_of("/\\"); // Windows temporary folders use backslashes
+    const std::string dir = source.substr(0, slash);
+    const std::string name = source.substr(slash + 1);
     for (const std::string& target : {source, dir + "/./" + name}) {
         p.setState("export", ("1|" + target).c_str());
         ASSERT_TRUE(eventually([&] { return P::status(p) != kStatusExporting; }));
