@@ -1,0 +1,70 @@
+#pragma once
+
+#include "DistrhoUI.hpp"
+
+#include "EditorController.h"
+#include "EditorGeometry.h"
+#include "EditorLink.h"
+#include "EditorPalette.h"
+#include "EditorTexts.h"
+#include "Phrase.h"
+
+START_NAMESPACE_DISTRHO
+
+// Carries the editor logic's calls to DPF and to the processor in the same process.
+class BrinmoorUILink : public brinmoor::EditorLink {
+  public:
+    explicit BrinmoorUILink(UI& window) : ui(window) {}
+
+    void editParameter(uint32_t index, bool started) override;
+    void setParameterValue(uint32_t index, float value) override;
+    void setState(const char* key, const char* value) override;
+    void openFileBrowser(brinmoor::FileDialogPurpose purpose) override;
+    void repaint() override;
+    bool hasProcessor() override;
+    std::string infoText() override;
+    std::string viewText() override;
+
+  private:
+    UI& ui;
+};
+
+// The plug-in window as DPF sees it. Behaviour lives in brinmoor::EditorController; this class
+// converts events to design units and paints the controller's state.
+class BrinmoorUI : public UI {
+  public:
+    BrinmoorUI();
+
+  protected:
+    void parameterChanged(uint32_t index, float value) override;
+    void programLoaded(uint32_t index) override;
+    void stateChanged(const char* key, const char* value) override;
+    void uiIdle() override;
+    void uiFileBrowserSelected(const char* filename) override;
+
+    bool onMouse(const MouseEvent& ev) override;
+    bool onMotion(const MotionEvent& ev) override;
+    bool onScroll(const ScrollEvent& ev) override;
+
+    void onNanoDisplay() override;
+
+  private:
+    brinmoor::DesignPoint designPoint(double x, double y) const;
+
+    // Painting, in design units.
+    void drawLogo();
+    void drawHeader();
+    void drawButton(float x, float y, float width, const char* caption, bool active);
+    void drawButtonRow(brinmoor::ButtonRow row);
+    void drawKnob(const brinmoor::KnobSpec& spec);
+    void drawNoteView(float top, const brinmoor::Phrase& phrase, bool isSource);
+    void drawStatusLine();
+    void drawText(float x, float y, float size, int align, const brinmoor::Rgb& colour, const char* text);
+
+    BrinmoorUILink link;
+    brinmoor::EditorController controller;
+
+    DISTRHO_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BrinmoorUI)
+};
+
+END_NAMESPACE_DISTRHO

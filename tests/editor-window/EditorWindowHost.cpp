@@ -1,0 +1,198 @@
+// A small host for the editor's window tests: one plug-in instance driven through DPF's own
+// exporters, with its editor window open. It reads commands on standard input and keeps a
+// snapshot of what the processor holds in a file, so a script can click the real window with
+// synthetic X events and check what reached the processor.
+//
+//   editor-window-host SNAPSHOT_FILE
+//   commands: "state KEY VALUE", "param INDEX VALUE", "quit"
+
+#include "DistrhoPluginInternal.hpp"
+#include "DistrhoUIInternal.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+START_NAMESPACE_DISTRHO
+
+namespace {
+
+constexpr uint32_t kBlockFrames = 512;
+constexpr double kSampleRate = 48000.0;
+
+class WindowHost {
+  public:
+    explicit WindowHost(std::string snapshot)
+        : snapshotPath(std::move(snapshot)),
+          plugin(announce(this), nullptr, &requestParameterChange, &acceptStateUpdate),
+          ui(this, 0, kSampleRate, &editParameter, &setParameterFromUi, &setStateFromUi, nullptr, nullptr,
+             nullptr, nullptr, plugin.getInstancePointer(), 1.0) {
+        d_nextBufferSize = 0;
+        d_nextSampleRate = 0.0;
+        plugin.activate();
+        for (uint32_t i = 0; i < plugin.getParameterCount(); ++i) {
+            lastValues.push_back(plugin.getParameterValue(i));
+            ui.parameterChanged(i, lastValues.back());
+        }
+        left.assign(kBlockFrames, 0.0f);
+        right.assign(kBlockFrames, 0.0f);
+    }
+
+    ~WindowHost() { plugin.deactivateIfNeeded(); }
+
+    int exec() {
+        ui.setWindowTitle("Brinmoor Assistant");
+        ui.setWindowVisible(true);
+        while (!quitting) {
+            readCommands();
+            runBlock();
+            forwardParameters();
+            writeSnapshot();
+            if (!ui.plugin_idle()) break;
+            usleep(10000);
+        }
+        return 0;
+    }
+
+  private:
+    static void* announce(void* self) {
+        d_nextBufferSize = kBlockFrames;
+        d_nextSampleRate = kSampleRate;
+        d_nextCanRequestParameterValueChanges = true;
+        return self;
+    }
+
+    // As a host does: take the value the processor asks for; the window hears of it at the next idle.
+    static bool requestParameterChange(void* ptr, uint32_t index, float value) {
+        static_cast<WindowHost*>(ptr)->plugin.setParameterValue(index, value);
+        return true;
+    }
+    static bool acceptStateUpdate(void*, const char*, const char*) { return true; }
+
+    static void editParameter(void* ptr, uint32_t index, bool started) {
+        auto* self = static_cast<WindowHost*>(ptr);
+        self->gestures.push_back((started ? "+" : "-") + std::to_string(index));
+    }
+    static void setParameterFromUi(void* ptr, uint32_t index, float value) {
+        auto* self = static_cast<WindowHost*>(ptr);
+        self->plugin.setParameterValue(index, value);
+        self->lastValues[index] = self->plugin.getParameterValue(index);
+    }
+    static void setStateFromUi(void* ptr, const char* key, const char* value) {
+        static_cast<WindowHost*>(ptr)->plugin.setState(key, value);
+    }
+
+    void readCommands() {
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        while (::poll(&in, 1, 0) > 0 && (in.revents & (POLLIN | POLLHUP)) != 0) {
+            char buffer[4096];
+            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got <= 0) {
+                quitting = true; // the driving script went away
+                return;
+            }
+            pending.append(buffer, static_cast<std::size_t>(got));
+        }
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            execute(line);
+        }
+    }
+
+    void execute(const std::string& line) {
+        std::istringstream words(line);
+        std::string verb;
+        words >> verb;
+        if (verb == "quit") {
+            quitting = true;
+        } else if (verb == "state") {
+            std::string key;
+            words >> key;
+            std::string value;
+            std::getline(words >> std::ws, value);
+            plugin.setState(key.c_str(), value.c_str());
+        } else if (verb == "param") {
+            uint32_t index = 0;
+            float value = 0.0f;
+            if (words >> index >> value && index < plugin.getParameterCount()) {
+                plugin.setParameterValue(index, value);
+                lastValues[index] = plugin.getParameterValue(index);
+                ui.parameterChanged(index, lastValues[index]);
+            }
+        }
+    }
+
+    void runBlock() {
+        float* outputs[2] = {left.data(), right.data()};
+        plugin.run(nullptr, outputs, kBlockFrames, nullptr, 0);
+    }
+
+    // What the processor changed by itself (outputs, key, tempo, play...) reaches the window.
+    void forwardParameters() {
+        for (uint32_t i = 0; i < plugin.getParameterCount(); ++i) {
+            const float value = plugin.getParameterValue(i);
+            if (value != lastValues[i]) {
+                lastValues[i] = value;
+                ui.parameterChanged(i, value);
+            }
+        }
+    }
+
+    void writeSnapshot() {
+        std::ostringstream out;
+        for (uint32_t i = 0; i < plugin.getParameterCount(); ++i)
+            out << "param " << i << ' ' << plugin.getParameterValue(i) << '\n';
+        out << "locks " << plugin.getStateValue("locks").buffer() << '\n';
+        out << "source " << plugin.getStateValue("source").buffer() << '\n';
+        out << "info " << plugin.getStateValue("info").buffer() << '\n';
+        // Multi-line texts travel on one line, their line feeds written as '|'.
+        std::string view = plugin.getStateValue("view").buffer();
+        for (char& c : view)
+            if (c == '\n') c = '|';
+        out << "view " << view << '\n';
+        out << "gestures";
+        for (const std::string& g : gestures)
+            out << ' ' << g;
+        out << '\n';
+        const std::string text = out.str();
+        if (text == lastSnapshot) return;
+        lastSnapshot = text;
+        const std::string temporary = snapshotPath + ".tmp";
+        if (FILE* f = std::fopen(temporary.c_str(), "w")) {
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+            std::rename(temporary.c_str(), snapshotPath.c_str());
+        }
+    }
+
+    std::string snapshotPath;
+    PluginExporter plugin;
+    UIExporter ui;
+    std::vector<float> lastValues;
+    std::vector<float> left;
+    std::vector<float> right;
+    std::vector<std::string> gestures;
+    std::string pending;
+    std::string lastSnapshot;
+    bool quitting = false;
+};
+
+} // namespace
+
+END_NAMESPACE_DISTRHO
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s SNAPSHOT_FILE\n", argv[0]);
+        return 2;
+    }
+    DISTRHO::WindowHost host(argv[1]);
+    return host.exec();
+}

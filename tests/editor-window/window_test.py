@@ -1,0 +1,362 @@
+#!/usr/bin/env python3
+"""The editor's real window under Xvfb with Mesa's software OpenGL.
+
+Opens the plug-in with its window in editor-window-host, then:
+  1. checks the fresh window's picture (background, button fills, knob arcs, empty views) and
+     compares it with the reference screenshot within a small tolerance;
+  2. imports a phrase through the `source` state, waits for the window's poll and checks the notes
+     in the source view, clicks one note and checks that the processor's `locks` state holds it,
+     clicks "GENERAR 3 PROPUESTAS" and waits for status 3, drags a knob, resets it with a right
+     click and turns the wheel over the tempo button, checking each value in the processor.
+
+Exit status 0 when every check passes; each failure is printed.
+"""
+
+import argparse
+import math
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+from PIL import Image
+
+DESIGN_W, DESIGN_H = 1080.0, 780.0
+
+BACKGROUND = (11, 17, 24)
+BUTTON = (31, 40, 49)
+ACTIVE_BUTTON = (38, 70, 79)
+KNOB_TRACK = (46, 57, 67)
+ACCENT = (138, 218, 237)
+LOCK = (181, 231, 142)
+UNLOCKED_NOTE = (94, 122, 144)
+VIEW_PANEL = (15, 23, 30)
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def close(a, b, tolerance=6):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+class Window:
+    def __init__(self, host, work, display):
+        self.display = display
+        self.work = work
+        self.snapshot_path = os.path.join(work, "snapshot.txt")
+        if os.path.exists(self.snapshot_path):
+            os.remove(self.snapshot_path)
+        env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
+        self.env = env
+        self.process = subprocess.Popen([host, self.snapshot_path], stdin=subprocess.PIPE, env=env,
+                                        stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "host.log"), "w"))
+        self.wid = None
+        deadline = time.time() + 30
+        while time.time() < deadline and self.wid is None:
+            found = self.xdotool("search", "--name", "Brinmoor Assistant", check_result=False)
+            if found.strip():
+                self.wid = found.split()[-1]
+            else:
+                time.sleep(0.2)
+        if self.wid is None:
+            raise RuntimeError("the editor window did not appear")
+        self.wait_for(lambda s: "info" in s, "the first snapshot")
+        geometry = dict(line.split("=") for line in self.xdotool("getwindowgeometry", "--shell", self.wid).split())
+        self.x, self.y = int(geometry["X"]), int(geometry["Y"])
+        self.width, self.height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+        time.sleep(1.0)  # first paints and the first polls
+
+    def xdotool(self, *args, check_result=True):
+        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
+        if check_result and result.returncode != 0:
+            raise RuntimeError("xdotool %s failed: %s" % (" ".join(args), result.stderr))
+        return result.stdout
+
+    def send(self, line):
+        self.process.stdin.write((line + "\n").encode())
+        self.process.stdin.flush()
+
+    def snapshot(self):
+        try:
+            with open(self.snapshot_path) as f:
+                lines = f.read().splitlines()
+        except FileNotFoundError:
+            return {}
+        out = {"param": {}}
+        for line in lines:
+            key, _, rest = line.partition(" ")
+            if key == "param":
+                index, value = rest.split()
+                out["param"][int(index)] = float(value)
+            else:
+                out[key] = rest
+        return out
+
+    def wait_for(self, condition, what, timeout=20.0):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            s = self.snapshot()
+            if s and condition(s):
+                return s
+            time.sleep(0.05)
+        check(False, "timed out waiting for " + what)
+        return self.snapshot()
+
+    def pixel_of(self, dx, dy):
+        return (int(round(dx * self.width / DESIGN_W)), int(round(dy * self.height / DESIGN_H)))
+
+    def screenshot(self, name):
+        path = os.path.join(self.work, name)
+        subprocess.run(["import", "-window", self.wid, path], env=self.env, check=True)
+        return Image.open(path).convert("RGB")
+
+    def move(self, dx, dy):
+        px, py = self.pixel_of(dx, dy)
+        self.xdotool("mousemove", "--window", self.wid, str(px), str(py))
+        time.sleep(0.1)
+
+    def click(self, dx, dy, button=1):
+        self.move(dx, dy)
+        self.xdotool("click", str(button))
+        time.sleep(0.1)
+
+    def quit(self):
+        try:
+            self.send("quit")
+            self.process.wait(timeout=10)
+        except Exception:
+            self.process.kill()
+
+
+def blend_toward(pixel, colour, background=BACKGROUND):
+    """How far an anti-aliased pixel lies from the background toward a colour (0..1), or 0 when
+    it is not a blend of those two."""
+    d = [c - b for c, b in zip(colour, background)]
+    p = [c - b for c, b in zip(pixel, background)]
+    t = sum(x * y for x, y in zip(p, d)) / sum(x * x for x in d)
+    residual = max(abs(pc - t * dc) for pc, dc in zip(p, d))
+    return t if residual <= 12 else 0.0
+
+
+def status_pixels(image, window):
+    return [at(image, window, x, y) for y in range(710, 730, 2) for x in range(36, 1044, 2)]
+
+
+def settle(window, name, condition, timeout=10.0):
+    """Screenshots until the picture meets the condition: a poll and its repaint may lag on a
+    loaded machine."""
+    deadline = time.time() + timeout
+    image = window.screenshot(name)
+    while not condition(image) and time.time() < deadline:
+        time.sleep(0.25)
+        image = window.screenshot(name)
+    return image
+
+
+def at(image, window, dx, dy):
+    return image.getpixel(window.pixel_of(dx, dy))
+
+
+def arc_point(cx, angle_degrees, radius=38.0):
+    a = math.radians(angle_degrees)
+    return cx + radius * math.cos(a), 220.0 + radius * math.sin(a)
+
+
+def check_fresh_window(window, image):
+    check((window.width, window.height) == (900, 650), "default size 900 x 650 (got %dx%d)" % (window.width, window.height))
+    for dx, dy in [(540, 8), (5, 400), (1075, 775), (540, 290)]:
+        check(close(at(image, window, dx, dy), BACKGROUND, 3), "background colour at (%d, %d)" % (dx, dy))
+    for caption, dx, dy in [("IMPORTAR .MID", 42, 126), ("DESBLOQUEAR TODO", 902, 316), ("1 / CERCANA", 300, 626),
+                            ("INICIO", 197, 676)]:
+        check(close(at(image, window, dx, dy), BUTTON, 3), "normal button fill of " + caption)
+    for caption, dx, dy in [("GENERAR 3 PROPUESTAS", 842, 126), ("ORIGINAL", 42, 626), ("REPETIR: SI", 307, 676),
+                            ("GUARDAR .MID", 627, 676)]:
+        check(close(at(image, window, dx, dy), ACTIVE_BUTTON, 3), "active button fill of " + caption)
+    # Knob arcs at the defaults: 100 %, 70 %, 0 %, 50 % of its range, 80 %.
+    arcs = [
+        ("CORREGIR NOTAS 100% near its end", 120, 398, ACCENT),
+        ("AJUSTAR RITMO 70% on the left", 330, 180, ACCENT),
+        ("AJUSTAR RITMO 70% track past the value", 330, 400, KNOB_TRACK),
+        ("SWING 0% shows only the track", 540, 180, KNOB_TRACK),
+        ("DURACION 100 of 25..175 at the top", 750, 265, ACCENT),
+        ("DURACION track on the right", 750, 360, KNOB_TRACK),
+        ("CONSERVAR IDEA 80% on the right", 960, 340, ACCENT),
+        ("CONSERVAR IDEA track past the value", 960, 395, KNOB_TRACK),
+    ]
+    for what, cx, angle, colour in arcs:
+        check(close(at(image, window, *arc_point(cx, angle)), colour, 12), "knob arc: " + what)
+    for top in (360, 495):
+        check(close(at(image, window, 60, top + 50), VIEW_PANEL, 3), "empty note view panel at y %d" % top)
+    check(all(close(p, BACKGROUND, 3) for p in status_pixels(image, window)),
+          "status line holds the processor's empty message after the first poll")
+
+
+def compare_with_reference(image, reference_path, work, update):
+    if update or not os.path.exists(reference_path):
+        image.save(reference_path)
+        print("reference written to " + reference_path)
+        return
+    reference = Image.open(reference_path).convert("RGB")
+    if not check(reference.size == image.size, "screenshot has the reference's size"):
+        return
+    a, b = image.tobytes(), reference.tobytes()
+    differing = sum(1 for i in range(0, len(a), 3) if max(abs(a[i + k] - b[i + k]) for k in range(3)) > 40)
+    mean = sum(abs(x - y) for x, y in zip(a, b)) / len(a)
+    share = differing / (len(a) / 3)
+    if share >= 0.005 or mean >= 1.5:
+        image.save(os.path.join(work, "differs-from-reference.png"))
+    check(share < 0.005 and mean < 1.5,
+          "screenshot matches the reference (%.3f%% pixels differ, mean difference %.3f)" % (100 * share, mean))
+
+
+def parse_notes(text):
+    words = text.split()
+    count = int(words[3])
+    notes = []
+    for i in range(count):
+        start, length, pitch, _velocity, _channel, note_id, is_chord = words[4 + 7 * i:11 + 7 * i]
+        notes.append((float(start), float(length), int(pitch), int(note_id), int(is_chord)))
+    return notes, words[4 + 7 * count:]
+
+
+def view_notes(view):
+    """The source notes, the lock ids and the variant's notes of a view text."""
+    if "LOCKS " not in view:
+        return [], [], []
+    text = view.replace("|", "\n")
+    source_text, _, rest = text.partition("LOCKS ")
+    locks_text, _, variant_text = rest.partition("\nVIEW\n")
+    source, _ = parse_notes(source_text)
+    locks = [int(w) for w in locks_text.split()[1:]]
+    variant = parse_notes(variant_text)[0] if variant_text.strip() else []
+    return source, locks, variant
+
+
+def view_scale(source, variant):
+    notes = source + variant
+    if not notes:
+        return 48, 84, 4.0
+    low_p, high_p = min(n[2] for n in notes), max(n[2] for n in notes)
+    low, high = max(low_p - 2, 0), min(high_p + 2, 127)
+    if high - low <= 11:
+        low, high = max(low_p - 8, 0), min(high_p + 8, 127)
+    span = max(math.ceil(max(n[0] + n[1] for n in notes) / 4) * 4, 4)
+    return low, high, span
+
+
+def note_centre(note, scale, top=360.0):
+    low, high, span = scale
+    row = 100.0 / (high - low + 1)
+    x = 42 + note[0] / span * 996
+    width = min(max(note[1] / span * 996, 2), 1038 - x)
+    return x + width / 2, top + (high - note[2]) * row + row / 2
+
+
+def end_to_end(window, phrase):
+    window.send("state source " + phrase)
+    s = window.wait_for(lambda s: s["param"].get(19) == 1 and view_notes(s.get("view", ""))[0],
+                        "the import (status 1)")
+    source, locks, variant = view_notes(s["view"])
+    check(len(source) > 0 and not locks, "the processor holds the imported phrase without locks")
+    scale = view_scale(source, variant)
+    # The longest note is the easiest target.
+    target = max(source, key=lambda n: n[1])
+    cx, cy = note_centre(target, scale)
+    image = settle(window, "imported.png", lambda image: close(at(image, window, cx, cy), UNLOCKED_NOTE, 8))
+    check(close(at(image, window, cx, cy), UNLOCKED_NOTE, 8), "imported notes drawn in the unlocked-note colour")
+    lock_text = [p for p in status_pixels(image, window) if blend_toward(p, LOCK) >= 0.4]
+    check(len(lock_text) >= 20, "status line shows the message in the lock colour while settings are pending")
+
+    window.click(cx, cy)
+    s = window.wait_for(lambda s: str(target[3]) in s.get("locks", "").split(), "the note's id in the locks state")
+    check(s.get("locks", "").split() == [str(target[3])], "locks state holds exactly the clicked note (%s)" % s.get("locks"))
+    image = settle(window, "locked.png", lambda image: close(at(image, window, cx, cy), LOCK, 8))
+    check(close(at(image, window, cx, cy), LOCK, 8), "the locked note is drawn in the lock colour")
+
+    window.click(940, 126)  # GENERAR 3 PROPUESTAS
+    window.wait_for(lambda s: s["param"].get(19) == 3, "status 3 after GENERAR 3 PROPUESTAS", timeout=30)
+    check(window.snapshot()["param"].get(19) == 3, "GENERAR 3 PROPUESTAS brings status 3")
+
+    # Drag AJUSTAR RITMO 30 pixels up: 36 design units, a fifth of its range.
+    window.move(330, 220)
+    window.xdotool("mousedown", "1")
+    for step in range(1, 7):
+        px, py = window.pixel_of(330, 220)
+        window.xdotool("mousemove", "--window", window.wid, str(px), str(py - 5 * step))
+        time.sleep(0.05)
+    window.xdotool("mouseup", "1")
+    s = window.wait_for(lambda s: abs(s["param"].get(3, 0) - 90) < 0.01 and "-3" in s.get("gestures", "").split(),
+                        "quantize 90 and the gesture closed after the drag")
+    check(abs(s["param"].get(3, 0) - 90) < 0.01, "dragging the knob up sets quantize 90 (got %s)" % s["param"].get(3))
+    check(s.get("gestures", "").split()[-2:] == ["+3", "-3"], "the drag ran inside one edit gesture")
+
+    window.click(330, 220, button=3)
+    s = window.wait_for(lambda s: abs(s["param"].get(3, 0) - 70) < 0.01, "quantize back to 70")
+    check(abs(s["param"].get(3, 0) - 70) < 0.01, "a right click on the knob restores 70")
+
+    tempo = window.snapshot()["param"][10]
+    window.click(300, 316, button=4)  # wheel up over the tempo button
+    s = window.wait_for(lambda s: abs(s["param"].get(10, 0) - tempo - 1) < 0.01, "tempo up by one")
+    check(abs(s["param"].get(10, 0) - tempo - 1) < 0.01, "one wheel notch raises the tempo by 1 BPM")
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise RuntimeError("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    return xvfb, ":" + number.decode().strip()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--reference", required=True)
+    parser.add_argument("--phrase", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--update-reference", action="store_true")
+    args = parser.parse_args()
+    for tool in ("Xvfb", "xdotool", "import"):
+        if shutil.which(tool) is None:
+            print("missing " + tool)
+            return 1
+
+    os.makedirs(args.work, exist_ok=True)
+    xvfb, display = start_xvfb()
+    window = None
+    try:
+        window = Window(args.host, args.work, display)
+        fresh = settle(window, "fresh.png",
+                       lambda image: all(close(p, BACKGROUND, 3) for p in status_pixels(image, window)))
+        check_fresh_window(window, fresh)
+        compare_with_reference(fresh, args.reference, args.work, args.update_reference)
+        end_to_end(window, os.path.abspath(args.phrase))
+    finally:
+        if window is not None:
+            window.quit()
+        xvfb.terminate()
+        xvfb.wait()
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    print("all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
