@@ -423,3 +423,21 @@ TEST(MidiImport, TheBoundedReaderStopsAtItsEnd) {
     EXPECT_TRUE(in.atEnd());
     EXPECT_THROW(in.readByte(), UserError);
 }
+
+TEST(MidiImport, AChainOfOverlappingNotesOnOneKeyStaysFirstInFirstOut) {
+    // A chain on one E at 480 per quarter: a new E every fifth of a beat, each held for three
+    // tenths, so the key always has a note pending, for 300 notes.
+    Events e;
+    e.on(E4, 1);
+    for (int i = 1; i < 300; ++i)
+        e.wait(i == 1 ? 96 : 48).on(E4, 1 + i % 127).wait(48).off(E4); // E i starts, E i-1 ends
+    e.wait(96).off(E4);
+    const Phrase p = parseMidiFile(header(0, 1, 480) + e.chunk());
+    ASSERT_EQ(p.notes.size(), 300u);
+    for (std::size_t i = 0; i < p.notes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(p.notes[i].start, i * 0.2);
+        EXPECT_DOUBLE_EQ(p.notes[i].length, 0.3);
+        EXPECT_EQ(p.notes[i].velocity, 1 + static_cast<int>(i) % 127);
+    }
+}
