@@ -51,6 +51,34 @@ TEST_F(Vst3ParameterExchange, KeyIsWrittenAndReadLikeAnyParameter) {
     }
 }
 
+TEST_F(Vst3ParameterExchange, KeyFollowsAnAutomationLane) {
+    auto plugin = session->instantiate();
+    startProcessing(*plugin, 48000.0);
+    const ParameterInfo& key = parameterFor(*plugin, expected("key"));
+    // A lane drawn over four blocks of 256 frames: C, then E a third into block 1, G and B in
+    // block 2, and back to C at the start of block 3. Each block ends on its last point.
+    struct LanePoint {
+        int block;
+        int32_t offset;
+        double tonic;
+    };
+    const LanePoint lane[] = {{0, 0, 0.0}, {1, 90, 4.0}, {2, 10, 7.0}, {2, 200, 11.0}, {3, 0, 0.0}};
+    for (int b = 0; b < 4; ++b) {
+        ProcessBlock block;
+        block.frames = 256;
+        double last = -1.0;
+        for (const LanePoint& p : lane)
+            if (p.block == b) {
+                block.changes.push_back({key.id, p.offset, plugin->toNormalized(key.id, p.tonic)});
+                last = p.tonic;
+            }
+        ASSERT_EQ(plugin->process(block).result, V3_OK);
+        SCOPED_TRACE("block " + std::to_string(b));
+        EXPECT_DOUBLE_EQ(processorValue(*plugin, "key"), last);
+        EXPECT_DOUBLE_EQ(controllerValue(*plugin, key), last);
+    }
+}
+
 TEST_F(Vst3ParameterExchange, EveryInputParameterRoundTrips) {
     auto plugin = session->instantiate();
     startProcessing(*plugin, 44100.0);
