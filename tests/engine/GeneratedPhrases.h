@@ -6,9 +6,10 @@
 #include "ProposalSet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
-#include <numeric>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace brinmoor::test {
