@@ -17,7 +17,8 @@ using hosts::ClapPlugin;
 using hosts::InputEvents;
 using hosts::ProcessResult;
 
-constexpr uint32_t kKeyId = 0, kScaleId = 1, kTempoId = 10, kPlayId = 14, kRecordId = 16;
+constexpr uint32_t kKeyId = 0, kScaleId = 1, kTempoId = 10, kPlayId = 14, kLoopId = 15, kRecordId = 16,
+                   kPositionId = 18;
 
 // What the host believes each parameter holds: its own writes plus everything the plug-in reported.
 class HostView {
@@ -78,6 +79,38 @@ TEST(ClapProcessorReport, AnImportedPhraseSetsKeyScaleAndTempoInTheHost) {
     EXPECT_EQ(host[kKeyId], 2.0);
     EXPECT_EQ(host[kScaleId], 0.0);
     EXPECT_EQ(host[kTempoId], plugin->parameterValue(kTempoId));
+}
+
+TEST(ClapProcessorReport, APreviewThatEndsSetsPlayBackToZeroInTheHost) {
+    const std::string path = writeDMajorPhrase("preview");
+    auto plugin = newAssistant();
+    ASSERT_TRUE(plugin->activate(48000.0, 1, 512));
+    HostView host(*plugin);
+    ASSERT_TRUE(plugin->loadState(projectWithSource(path)));
+    ASSERT_TRUE(playUntilKeySuggested(*plugin, [&host](const ProcessResult& r) { host.take(r); }));
+    std::remove(path.c_str());
+
+    // listen to the original once, fast: six quarter notes at 240 BPM last 1.5 seconds
+    InputEvents listen;
+    host.write(listen, kLoopId, 0.0);
+    host.write(listen, kTempoId, 240.0);
+    host.write(listen, kPlayId, 1.0);
+    host.take(plugin->process(512, listen));
+    EXPECT_EQ(host[kPlayId], 1.0) << "the preview started";
+    const int twoSeconds = 2 * 48000 / 512;
+    bool heardItMove = false;
+    float loudest = 0.0f;
+    for (int block = 0; block < twoSeconds && host[kPlayId] == 1.0; ++block) {
+        const ProcessResult r = plugin->process(512);
+        host.take(r);
+        heardItMove = heardItMove || lastReported(r.paramValues, kPositionId) > 0.0;
+        ASSERT_TRUE(allFinite(r.outputs));
+        loudest = std::fmax(loudest, peak(r.outputs));
+    }
+    EXPECT_TRUE(heardItMove) << "the host follows the preview position";
+    EXPECT_GT(loudest, 0.0f) << "the guide synthesizer played the phrase";
+    EXPECT_EQ(plugin->parameterValue(kPlayId), 0.0);
+    EXPECT_EQ(host[kPlayId], 0.0) << "the preview ended but the host still shows it playing";
 }
 
 } // namespace

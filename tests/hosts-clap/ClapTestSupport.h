@@ -142,20 +142,27 @@ inline std::string writeDMajorPhrase(const std::string& tag) {
     return path;
 }
 
-// Plays blocks until the worker has suggested the key of an imported phrase (status 1 or 3),
-// handing every block's result to the caller; false after ten seconds or on a failed import.
-inline bool playUntilKeySuggested(hosts::ClapPlugin& plugin,
-                                  const std::function<void(const hosts::ProcessResult&)>& onBlock) {
+// Plays blocks until the processor's status is one of the wanted codes, handing every block's
+// result to the caller; false after ten seconds or on a failure (status 6).
+inline bool playUntilStatus(hosts::ClapPlugin& plugin, std::initializer_list<double> wanted,
+                            const std::function<void(const hosts::ProcessResult&)>& onBlock) {
     constexpr uint32_t kStatusId = 19;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
         onBlock(plugin.process(512));
         const double status = plugin.parameterValue(kStatusId).value_or(NAN);
         if (status == 6.0) return false;
-        if (status == 1.0 || status == 3.0) return true;
+        for (double w : wanted)
+            if (status == w) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+
+// Status 1 (key suggested) or 3 (proposals ready): the worker has read an imported phrase.
+inline bool playUntilKeySuggested(hosts::ClapPlugin& plugin,
+                                  const std::function<void(const hosts::ProcessResult&)>& onBlock) {
+    return playUntilStatus(plugin, {1.0, 3.0}, onBlock);
 }
 
 } // namespace brinmoor::test
