@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace brinmoor::test {
 namespace {
 
@@ -104,6 +106,8 @@ TEST_F(Vst3ParameterExchange, ProjectSavedWithKeySevenRestoresSeven) {
     ASSERT_FALSE(project.empty());
     auto fresh = session->instantiate();
     ASSERT_EQ(fresh->restoreState(project), V3_OK);
+    EXPECT_NE(fresh->handler().restartFlags() & V3_RESTART_PARAM_VALUES_CHANGED, 0)
+        << "the host is told to read the parameters again";
     EXPECT_DOUBLE_EQ(controllerValue(*fresh, parameterFor(*fresh, expected("key"))), 7.0);
     EXPECT_DOUBLE_EQ(processorValue(*fresh, "key"), 7.0);
 }
@@ -137,6 +141,26 @@ TEST_F(Vst3ParameterExchange, ProjectRestoresEveryInputParameter) {
             EXPECT_NEAR(processorValue(*fresh, e.symbol), saved[i], tolerance(e));
             ++i;
         }
+    }
+}
+
+TEST_F(Vst3ParameterExchange, ChoosingAProgramSelectsItsStyle) {
+    auto plugin = session->instantiate();
+    startProcessing(*plugin, 48000.0);
+    const auto& all = plugin->parameters();
+    const auto program =
+        std::find_if(all.begin(), all.end(), [](const ParameterInfo& p) { return p.programChange(); });
+    ASSERT_NE(program, all.end());
+    const ParameterInfo& style = parameterFor(*plugin, expected("style"));
+    // From the host's program menu: "Tensa", "Sencilla", "Suave", "Ritmica".
+    for (int chosen : {3, 0, 2, 1}) {
+        SCOPED_TRACE(kExpectedPrograms[chosen]);
+        plugin->handler().clear();
+        ASSERT_EQ(plugin->setNormalized(program->id, plugin->toNormalized(program->id, chosen)), V3_OK);
+        EXPECT_NE(plugin->handler().restartFlags() & V3_RESTART_PARAM_VALUES_CHANGED, 0)
+            << "the host is told to read the parameters again";
+        EXPECT_DOUBLE_EQ(controllerValue(*plugin, style), chosen);
+        EXPECT_DOUBLE_EQ(processorValue(*plugin, "style"), chosen);
     }
 }
 
