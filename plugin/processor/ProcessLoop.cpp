@@ -137,8 +137,11 @@ void AssistantProcessor::run(float** outputs, uint32_t frames, RealtimeHost& hos
     const double secondsPerSample = 1.0 / rate;
 
     // ---- Per sample ----
+    // The next unprocessed event is fetched once and waits here for its frame.
     const uint32_t midiCount = host.midiEventCount();
     uint32_t nextMidi = 0;
+    HostMidiEvent event;
+    if (midiCount > 0) event = host.midiEvent(0);
     float levelDb = paramValues[kLevel].load();
     float targetGain = static_cast<float>(std::pow(10.0, 0.05 * static_cast<double>(levelDb)));
     float peak = 0.0f;
@@ -148,10 +151,9 @@ void AssistantProcessor::run(float** outputs, uint32_t frames, RealtimeHost& hos
     for (uint32_t i = 0; i < frames; ++i) {
         const bool bypassed = paramValues[kBypass].load() > 0.5f;
 
-        for (; nextMidi < midiCount; ++nextMidi) {
-            const HostMidiEvent event = host.midiEvent(nextMidi);
-            if (event.frame > i) break;
+        while (nextMidi < midiCount && event.frame <= i) {
             const MidiMessage m = parseMidiEvent(event);
+            if (++nextMidi < midiCount) event = host.midiEvent(nextMidi);
             if (m.action == MidiAction::Ignored) continue;
             if (m.action == MidiAction::AllNotesOff) {
                 liveSynth.releaseAll();
