@@ -52,6 +52,14 @@ class EditorController {
 
     EditorLink& link;
     EditorState s;
+
+    // The note sections of the last view text that read without fault, to skip reading them again.
+    struct ReadSections {
+        std::string source;
+        std::string variant;
+        bool sourceRead = false;
+        bool variantRead = false;
+    } lastRead;
 };
 
 // The text sent with the "locks" state: ids ascending, each followed by one blank.

@@ -2,6 +2,7 @@
 
 #include "StateTexts.h"
 
+#include <string_view>
 #include <utility>
 
 namespace brinmoor {
@@ -46,13 +47,52 @@ void EditorController::applyInfoText(const std::string& text) {
     if (reading.fieldsRead >= 10) s.statusMessage = f.message;
 }
 
+// A changed view text often changes in one part only (the locks, or the variant after a
+// generation). A note section equal to the one last read without fault would read into the same
+// phrase, so it is handed to the reader as an empty section and the phrase already shown is kept:
+// the reader still applies everything else exactly as for the whole text.
 void EditorController::applyViewText(const std::string& text) {
+    static constexpr std::string_view kLocksMarker = "LOCKS ";
+    static constexpr std::string_view kViewMarker = "\nVIEW\n";
+    static constexpr std::string_view kEmptyNotes = "100 4 4 0\n";
+
+    const std::string_view whole(text);
+    const std::size_t locksAt = whole.find(kLocksMarker);
+    const std::size_t viewAt = whole.find(kViewMarker);
+    const bool sectioned =
+        locksAt != std::string_view::npos && viewAt != std::string_view::npos && viewAt > locksAt;
+    const std::string_view source = sectioned ? whole.substr(0, locksAt) : std::string_view();
+    const std::string_view variant =
+        sectioned ? whole.substr(viewAt + kViewMarker.size()) : std::string_view();
+    const bool keepSource = sectioned && lastRead.sourceRead && source == lastRead.source;
+    const bool keepVariant = sectioned && lastRead.variantRead && variant == lastRead.variant;
+
+    std::string reduced;
+    std::string_view input = whole;
+    if (keepSource || keepVariant) {
+        reduced.append(keepSource ? kEmptyNotes : source);
+        reduced.append(whole.substr(locksAt, viewAt + kViewMarker.size() - locksAt));
+        if (!keepVariant) reduced.append(variant);
+        input = reduced;
+    }
+
+    Phrase shownSource = keepSource ? std::move(s.sourceView) : Phrase();
+    Phrase shownResult = keepVariant ? std::move(s.resultView) : Phrase();
     ViewCopies copies{std::move(s.sourceView), std::move(s.lockedNoteIds), std::move(s.resultView)};
-    const ViewReadResult result = parseViewText(text, copies);
-    s.sourceView = std::move(copies.sourceView);
+    const ViewReadResult result = parseViewText(input, copies);
+    // A kept section is the same bytes as before, so it stands whatever the reader said of the rest.
+    s.sourceView = keepSource ? std::move(shownSource) : std::move(copies.sourceView);
     s.lockedNoteIds = std::move(copies.lockedNoteIds);
-    s.resultView = std::move(copies.resultView);
-    if (result == ViewReadResult::Failed) s.statusMessage = kUnreadableViewText;
+    s.resultView = keepVariant ? std::move(shownResult) : std::move(copies.resultView);
+    const bool failed = result == ViewReadResult::Failed;
+    if (failed) s.statusMessage = kUnreadableViewText;
+
+    // Sections known to read without fault. After a failure of a section read now, which one
+    // failed is not told, so neither read now is remembered.
+    lastRead.sourceRead = sectioned && (keepSource || !failed);
+    lastRead.variantRead = sectioned && (keepVariant || !failed);
+    if (!keepSource) lastRead.source = lastRead.sourceRead ? std::string(source) : std::string();
+    if (!keepVariant) lastRead.variant = lastRead.variantRead ? std::string(variant) : std::string();
 }
 
 } // namespace brinmoor

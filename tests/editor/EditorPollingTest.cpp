@@ -250,3 +250,55 @@ TEST_F(EditorPolling, AFileArrivingWithoutADialogSendsNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The window skips reading note sections it has already read; whatever the order of texts, what
+// it shows must equal what the reader gives when every changed text is read whole.
+TEST(EditorViewReading, SkippingUnchangedSectionsShowsWhatAWholeReadShows) {
+    const Phrase melody = phraseOf({{0, 1, C4}, {1, 1, E4}, {2, 2, G4}});
+    const Phrase answer = phraseOf({{0, 2, D4}, {2, 2, F4}});
+    Phrase withChord = phraseOf({{0, 1, C4}, {0, 1, E4}, {0, 1, G4}});
+    withChord.notes[2].isChord = 1;
+    const std::string brokenNotes = "100 4 4 2\n0 1 60 100 0 0 0\n";
+    auto view = [](const Phrase& source, const std::set<uint32_t>& locks, const Phrase* variant) {
+        return buildViewText(source, locks, variant);
+    };
+    const std::vector<std::vector<std::string>> sequences = {
+        // locks change over a fixed phrase and variant
+        {view(melody, {}, &answer), view(melody, {1}, &answer), view(melody, {1, 2}, &answer)},
+        // generation: the variant changes, then the selected variant changes back
+        {view(melody, {0}, nullptr), view(melody, {0}, &answer), view(melody, {0}, &withChord),
+         view(melody, {0}, &answer)},
+        // a new import replaces the source and drops the set
+        {view(melody, {2}, &answer), view(answer, {}, nullptr), view(answer, {}, &melody)},
+        // the variant fails to read, then the same source comes with a good variant
+        {view(melody, {0}, &answer), view(melody, {1}, nullptr) + brokenNotes, view(melody, {1}, &withChord)},
+        // the source fails to read while the variant stays, then reads again
+        {view(melody, {0}, &answer), brokenNotes + "LOCKS 1 2 \nVIEW\n" + formatNotesText(answer),
+         view(melody, {2}, &answer), view(melody, {2}, &answer) + " "},
+        // texts without their markers are ignored in between
+        {view(melody, {}, &answer), "100 4 4 0\n", "VIEW", view(answer, {0}, &answer),
+         view(answer, {1}, &answer)},
+        // the markers in the wrong order
+        {view(melody, {}, &answer), "100 4 4 0\n\nVIEW\nLOCKS 0 ", view(melody, {}, &answer)},
+    };
+    for (std::size_t k = 0; k < sequences.size(); ++k) {
+        RecordingLink link;
+        EditorController editor(link);
+        ViewCopies whole;
+        std::string status = kInitialStatusMessage;
+        for (std::size_t i = 0; i < sequences[k].size(); ++i) {
+            link.view = sequences[k][i];
+            pollOnce(editor);
+            if (parseViewText(link.view, whole) == ViewReadResult::Failed) status = kUnreadableViewText;
+            const EditorState& s = editor.state();
+            EXPECT_EQ(s.sourceView, whole.sourceView) << "sequence " << k << ", text " << i;
+            EXPECT_EQ(s.lockedNoteIds, whole.lockedNoteIds) << "sequence " << k << ", text " << i;
+            EXPECT_EQ(s.resultView, whole.resultView) << "sequence " << k << ", text " << i;
+            EXPECT_EQ(s.statusMessage, status) << "sequence " << k << ", text " << i;
+        }
+    }
+}
+
+} // namespace
