@@ -302,6 +302,32 @@ def end_to_end(window, phrase):
     s = window.wait_for(lambda s: abs(s["param"].get(3, 0) - 70) < 0.01, "quantize back to 70")
     check(abs(s["param"].get(3, 0) - 70) < 0.01, "a right click on the knob restores 70")
 
+    # BLOQUEAR TRAMO, then a drag across the start of the source view locks what it overlaps.
+    window.click(810, 316)
+    px0, py = window.pixel_of(50, 410)
+    px1 = window.pixel_of(300, 410)[0]
+    window.xdotool("mousemove", "--window", window.wid, str(px0), str(py))
+    window.xdotool("mousedown", "1")
+    for px in range(px0 + 20, px1 + 1, 20):
+        window.xdotool("mousemove", "--window", window.wid, str(px), str(py))
+        time.sleep(0.03)
+    window.xdotool("mousemove", "--window", window.wid, str(px1), str(py))
+    time.sleep(0.3)
+    during = window.screenshot("section-drag.png")
+    window.xdotool("mouseup", "1")
+    span = scale[2]
+    b0 = span * (px0 * DESIGN_W / window.width - 42) / 996
+    b1 = span * (px1 * DESIGN_W / window.width - 42) / 996
+    expected = sorted({target[3]} | {n[3] for n in source if n[0] < b1 and n[0] + n[1] > b0})
+    s = window.wait_for(lambda s: sorted(int(w) for w in s.get("locks", "").split()) == expected,
+                        "the section's notes in the locks state")
+    check(sorted(int(w) for w in s.get("locks", "").split()) == expected and len(expected) > 1,
+          "a section drag sends every id it overlaps with the earlier lock (%s)" % s.get("locks"))
+    # Sampled between grid lines, in the bottom margin of the view where no note lies.
+    band = [at(during, window, 42 + 62.25 * i + 31, 459) for i in range(4)]
+    check(all(blend_toward(p, (88, 144, 160), VIEW_PANEL) > 0.1 for p in band),
+          "the section band is drawn over the source view while dragging")
+
     tempo = window.snapshot()["param"][10]
     window.click(300, 316, button=4)  # wheel up over the tempo button
     s = window.wait_for(lambda s: abs(s["param"].get(10, 0) - tempo - 1) < 0.01, "tempo up by one")
