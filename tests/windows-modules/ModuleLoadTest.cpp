@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include "clap/entry.h"
+#include "clap/events.h"
+#include "clap/ext/audio-ports.h"
+#include "clap/host.h"
+#include "clap/plugin-factory.h"
+#include "clap/plugin.h"
+#include "clap/process.h"
+#include "travesty/factory.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace {
+
+// <folder of this program>\<relative path to the build's bin folder>\<name>
+std::wstring modulePath(const std::wstring& name) {
+    std::wstring self(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, &self[0], static_cast<DWORD>(self.size()));
+        if (n < self.size()) {
+            self.resize(n);
+            break;
+        }
+        self.resize(self.size() * 2);
+    }
+    const std::wstring folder = self.substr(0, self.find_last_of(L"\\/"));
+    const std::string relative = BRINMOOR_MODULES_FROM_TEST;
+    return folder + L"\\" + std::wstring(relative.begin(), relative.end()) + L"\\" + name;
+}
+
+std::string utf8Of(const std::wstring& wide) {
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n > 0 ? n : 1), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &out[0], n, nullptr, nullptr);
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
+class LoadedModule {
+  public:
+    explicit LoadedModule(const std::wstring& path) : handle_(::LoadLibraryW(path.c_str())) {}
+    ~LoadedModule() {
+        if (handle_ != nullptr) ::FreeLibrary(handle_);
+    }
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+    bool loaded() const { return handle_ != nullptr; }
+    FARPROC symbol(const char* name) const { return ::GetProcAddress(handle_, name); }
+    // An exported function as its real type (through void(*)(), the cast meant for this).
+    template <typename F> F function(const char* name) const {
+        return reinterpret_cast<F>(reinterpret_cast<void (*)()>(symbol(name)));
+    }
+
+  private:
+    HMODULE handle_;
+};
+
+// ---- A minimal CLAP host ---------------------------------------------------------------------
+
+const void* noExtension(const clap_host_t*, const char*) {
+    return nullptr;
+}
+void ignoreRequest(const clap_host_t*) {}
+
+const clap_host_t kHost = {CLAP_VERSION_INIT, nullptr,       "Brinmoor module check", "Brinmoor",   "", "1",
+                           noExtension,       ignoreRequest, ignoreRequest,           ignoreRequest};
+
+struct InputEvents {
+    std::vector<clap_event_midi_t> midi;
+    clap_input_events_t list{this, size, get};
+
+    static uint32_t size(const clap_input_events_t* list) {
+        return static_cast<uint32_t>(static_cast<const InputEvents*>(list->ctx)->midi.size());
+    }
+    static const clap_event_header_t* get(const clap_input_events_t* list, uint32_t index) {
+        return &static_cast<const InputEvents*>(list->ctx)->midi[index].header;
+    }
+};
+
+bool dropOutputEvent(const clap_output_events_t*, const clap_event_header_t*) {
+    return true;
+}
+
+clap_event_midi_t midiEvent(uint32_t frame, uint8_t status, uint8_t key, uint8_t velocity) {
+    clap_event_midi_t e{};
+    e.header = {sizeof(clap_event_midi_t), frame, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
+    e.data[0] = status;
+    e.data[1] = key;
+    e.data[2] = velocity;
+    return e;
+}
+
+// One stereo block at 48 kHz; returns the block's peak, or NaN when a sample is not finite.
+float processBlock(const clap_plugin_t* plugin, const std::vector<clap_event_midi_t>& midi, int64_t time) {
+    constexpr uint32_t kFrames = 512;
+    std::vector<float> left(kFrames, 1.0f), right(kFrames, 1.0f);
+    float* channels[2] = {left.data(), right.data()};
+    clap_audio_buffer_t output{channels, nullptr, 2, 0, 0};
+    InputEvents in;
+    in.midi = midi;
+    const clap_output_events_t out{nullptr, dropOutputEvent};
+    clap_process_t process{};
+    process.steady_time = time;
+    process.frames_count = kFrames;
+    process.audio_outputs = &output;
+    process.audio_outputs_count = 1;
+    process.in_events = &in.list;
+    process.out_events = &out;
+    if (plugin->process(plugin, &process) == CLAP_PROCESS_ERROR) return NAN;
+    float peak = 0.0f;
+    for (uint32_t i = 0; i < kFrames; ++i) {
+        if (!std::isfinite(left[i]) || !std::isfinite(right[i])) return NAN;
+        peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
+    }
+    return peak;
+}
+
+} // namespace
+
+TEST(WindowsModules, ClapModuleLoadsDescribesItselfAndSoundsAPlayedNote) {
+    const std::wstring path = modulePath(L"Brinmoor-Assistant.clap");
+    LoadedModule module(path);
+    ASSERT_TRUE(module.loaded()) << "LoadLibraryW failed with error " << ::GetLastError();
+    const auto* entry = reinterpret_cast<const clap_plugin_entry_t*>(module.symbol("clap_entry"));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->init(utf8Of(path).c_str()));
+
+    const auto* factory =
+        static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    ASSERT_NE(factory, nullptr);
+    ASSERT_EQ(factory->get_plugin_count(factory), 1u);
+    const clap_plugin_descriptor_t* descriptor = factory->get_plugin_descriptor(factory, 0);
+    ASSERT_NE(descriptor, nullptr);
+    EXPECT_STREQ(descriptor->id, "audio.brinmoor.assistant");
+    std::vector<std::string> features;
+    for (const char* const* f = descriptor->features; f != nullptr && *f != nullptr; ++f)
+        features.emplace_back(*f);
+    EXPECT_EQ(features, (std::vector<std::string>{"instrument", "synthesizer", "stereo"}));
+
+    const clap_plugin_t* plugin = factory->create_plugin(factory, &kHost, descriptor->id);
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->init(plugin));
+    const auto* ports =
+        static_cast<const clap_plugin_audio_ports_t*>(plugin->get_extension(plugin, CLAP_EXT_AUDIO_PORTS));
+    ASSERT_NE(ports, nullptr);
+    EXPECT_EQ(ports->count(plugin, true), 0u);
+    ASSERT_EQ(ports->count(plugin, false), 1u);
+
+    ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 512));
+    ASSERT_TRUE(plugin->start_processing(plugin));
+    // Silence before any note; an A held on the keyboard sounds through the guide synthesizer.
+    EXPECT_EQ(processBlock(plugin, {}, 0), 0.0f);
+    float loudest = processBlock(plugin, {midiEvent(0, 0x90, 69, 100)}, 512);
+    for (int block = 2; block < 8; ++block)
+        loudest = std::max(loudest, processBlock(plugin, {}, block * 512));
+    EXPECT_GT(loudest, 0.001f);
+    EXPECT_LE(loudest, 1.0f);
+    processBlock(plugin, {midiEvent(0, 0x80, 69, 0)}, 8 * 512);
+    plugin->stop_processing(plugin);
+    plugin->deactivate(plugin);
+    plugin->destroy(plugin);
+    entry->deinit();
+}
+
+TEST(WindowsModules, Vst3ModuleLoadsAndListsTheInstrument) {
+    LoadedModule module(
+        modulePath(L"Brinmoor-Assistant.vst3\\Contents\\x86_64-win\\Brinmoor-Assistant.vst3"));
+    ASSERT_TRUE(module.loaded()) << "LoadLibraryW failed with error " << ::GetLastError();
+    using InitExit = bool(__stdcall*)();
+    using GetFactory = v3_plugin_factory**(V3_API*)();
+    const auto initDll = module.function<InitExit>("InitDll");
+    const auto exitDll = module.function<InitExit>("ExitDll");
+    const auto getFactory = module.function<GetFactory>("GetPluginFactory");
+    ASSERT_NE(initDll, nullptr);
+    ASSERT_NE(exitDll, nullptr);
+    ASSERT_NE(getFactory, nullptr);
+    ASSERT_TRUE(initDll());
+
+    v3_plugin_factory** factory = getFactory();
+    ASSERT_NE(factory, nullptr);
+    v3_plugin_factory_2** factory2 = nullptr;
+    ASSERT_EQ(v3_cpp_obj_query_interface(factory, v3_plugin_factory_2_iid, &factory2), V3_OK);
+    ASSERT_NE(factory2, nullptr);
+
+    // The processor's class, an instrument; its edit controller, when listed apart, comes after it.
+    const int32_t classes = v3_cpp_obj(factory)->num_classes(factory);
+    ASSERT_GE(classes, 1);
+    for (int32_t i = 0; i < classes; ++i) {
+        SCOPED_TRACE(i);
+        v3_class_info_2 info{};
+        ASSERT_EQ(v3_cpp_obj(factory2)->get_class_info_2(factory2, i, &info), V3_OK);
+        EXPECT_STREQ(info.name, "Brinmoor Assistant");
+        EXPECT_STREQ(info.category, i == 0 ? "Audio Module Class" : "Component Controller Class");
+        if (i == 0) {
+            EXPECT_STREQ(info.sub_categories, "Instrument|Synth");
+            EXPECT_STREQ(info.version, "0.1.2");
+        }
+    }
+    v3_cpp_obj_unref(factory2);
+    v3_cpp_obj_unref(factory);
+    EXPECT_TRUE(exitDll());
+}
