@@ -38,6 +38,7 @@ template <class Synth> void BM_Synth(benchmark::State& state) {
     Synth synth;
     holdVoices(synth, voices);
     std::array<float, kBenchFrames> out{};
+    const CoreShare share;
     for (auto _ : state) {
         if (activeVoices(synth) < voices) {
             state.PauseTiming();
@@ -49,13 +50,14 @@ template <class Synth> void BM_Synth(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    reportCoreShare(state);
+    share.report(state);
 }
 
 // What every block costs without any voice: gain, tanh and two channel writes per frame.
 void BM_OutputLoopBaseline(benchmark::State& state) {
     std::array<float, kBenchFrames> left{}, right{};
     float gain = 0.25f;
+    const CoreShare share;
     for (auto _ : state) {
         for (uint32_t i = 0; i < kBenchFrames; ++i) {
             gain += (0.5f - gain) * 0.002f;
@@ -67,7 +69,7 @@ void BM_OutputLoopBaseline(benchmark::State& state) {
         benchmark::DoNotOptimize(right.data());
         benchmark::ClobberMemory();
     }
-    reportCoreShare(state);
+    share.report(state);
 }
 
 } // namespace

@@ -45,13 +45,14 @@ void pressChord(AudioSession& s, int voices) {
 
 void runBlocks(benchmark::State& state, AudioSession& s, int liveVoices) {
     long blocks = 0;
+    const CoreShare share;
     for (auto _ : state) {
         // Held notes fade out after about 18 s; strike them again now and then (25 s of audio).
         if (liveVoices > 0 && ++blocks % 4000 == 0) pressChord(s, liveVoices);
         s.block();
         benchmark::DoNotOptimize(s.left.data());
     }
-    reportCoreShare(state);
+    share.report(state);
 }
 
 void BM_RunIdle(benchmark::State& state) {
