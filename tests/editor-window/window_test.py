@@ -334,9 +334,31 @@ def end_to_end(window, phrase):
     check(abs(s["param"].get(10, 0) - tempo - 1) < 0.01, "one wheel notch raises the tempo by 1 BPM")
 
 
+def check_stretched(window):
+    """The design space follows the window: at 1080 x 780 one design unit is one pixel."""
+    window.xdotool("windowsize", window.wid, "1080", "780")
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        geometry = dict(line.split("=") for line in window.xdotool("getwindowgeometry", "--shell", window.wid).split())
+        window.width, window.height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+        if (window.width, window.height) == (1080, 780):
+            break
+        time.sleep(0.2)
+    if not check((window.width, window.height) == (1080, 780), "the window takes the size 1080 x 780"):
+        return
+    image = settle(window, "stretched.png",
+                   lambda image: image.size == (1080, 780) and close(image.getpixel((842, 126)), ACTIVE_BUTTON, 3))
+    if not check(image.size == (1080, 780), "the screenshot has the new size (got %dx%d)" % image.size):
+        return
+    check(close(image.getpixel((842, 126)), ACTIVE_BUTTON, 3) and close(image.getpixel((830, 126)), BACKGROUND, 3),
+          "at 1080 x 780 GENERAR 3 PROPUESTAS starts after the gap at pixel 825..835")
+    check(close(image.getpixel((42, 676)), BUTTON, 3) and close(image.getpixel((1075, 775)), BACKGROUND, 3),
+          "at 1080 x 780 the rows and the background fill the window")
+
+
 def start_xvfb():
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
                             pass_fds=(write_end,), stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
@@ -372,6 +394,7 @@ def main():
         check_fresh_window(window, fresh)
         compare_with_reference(fresh, args.reference, args.work, args.update_reference)
         end_to_end(window, os.path.abspath(args.phrase))
+        check_stretched(window)
     finally:
         if window is not None:
             window.quit()
