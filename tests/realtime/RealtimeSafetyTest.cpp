@@ -1,152 +1,14 @@
-// The audio thread must never allocate, free or lock. This program replaces the global allocator
-// and the mutex lock functions with counting versions; counting is switched on only around the
-// processor's audio-thread calls, on the calling thread, so the worker and the test's own
-// bookkeeping are free to allocate.
+// The audio thread must never allocate, free or lock: every audio-thread call of the processor
+// runs under a Watch (AllocationWatch.h), over blocks that exercise capture, preview, set changes
+// and parameter reports.
 
+#include "AllocationWatch.h"
 #include "AudioSession.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <pthread.h>
-
-#include <cstdlib>
 #include <mutex>
-#include <new>
-
-namespace {
-
-struct Counts {
-    long allocations = 0;
-    long frees = 0;
-    long locks = 0;
-};
-
-thread_local bool watching = false;
-thread_local Counts counts;
-
-void* allocate(std::size_t size) {
-    if (watching) ++counts.allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned(std::size_t size, std::align_val_t align) {
-    if (watching) ++counts.allocations;
-    const auto a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-
-void release(void* p) {
-    if (p == nullptr) return;
-    if (watching) ++counts.frees;
-    std::free(p);
-}
-
-template <class Fn> Fn realFunction(const char* name) {
-    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-}
-
-using MutexFn = int (*)(pthread_mutex_t*);
-using RwlockFn = int (*)(pthread_rwlock_t*);
-
-// Everything the audio thread does while this is alive is counted.
-class Watch {
-  public:
-    Watch() {
-        counts = Counts{};
-        watching = true;
-    }
-    ~Watch() { watching = false; }
-    Watch(const Watch&) = delete;
-    Watch& operator=(const Watch&) = delete;
-};
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-    return allocateAligned(size, align);
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-    return allocateAligned(size, align);
-}
-void operator delete(void* p) noexcept {
-    release(p);
-}
-void operator delete[](void* p) noexcept {
-    release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    release(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    release(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    release(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    release(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    release(p);
-}
-
-// Resolved on first use without a static guard, which could itself lock.
-MutexFn realLock = nullptr;
-MutexFn realTrylock = nullptr;
-RwlockFn realRdlock = nullptr;
-RwlockFn realWrlock = nullptr;
-
-extern "C" int pthread_mutex_lock(pthread_mutex_t* m) {
-    if (realLock == nullptr) realLock = realFunction<MutexFn>("pthread_mutex_lock");
-    const MutexFn real = realLock;
-    if (watching) ++counts.locks;
-    return real(m);
-}
-extern "C" int pthread_mutex_trylock(pthread_mutex_t* m) {
-    if (realTrylock == nullptr) realTrylock = realFunction<MutexFn>("pthread_mutex_trylock");
-    const MutexFn real = realTrylock;
-    if (watching) ++counts.locks;
-    return real(m);
-}
-extern "C" int pthread_rwlock_rdlock(pthread_rwlock_t* l) {
-    if (realRdlock == nullptr) realRdlock = realFunction<RwlockFn>("pthread_rwlock_rdlock");
-    const RwlockFn real = realRdlock;
-    if (watching) ++counts.locks;
-    return real(l);
-}
-extern "C" int pthread_rwlock_wrlock(pthread_rwlock_t* l) {
-    if (realWrlock == nullptr) realWrlock = realFunction<RwlockFn>("pthread_rwlock_wrlock");
-    const RwlockFn real = realWrlock;
-    if (watching) ++counts.locks;
-    return real(l);
-}
 
 namespace brinmoor {
 namespace {
@@ -162,9 +24,7 @@ class WatchedSession : public AudioSession {
         {
             Watch watch;
             peak = block();
-            total.allocations += counts.allocations;
-            total.frees += counts.frees;
-            total.locks += counts.locks;
+            total += watch.counts();
         }
         ++blocks;
         for (const ScriptedHost::Request& r : host.requests)
@@ -181,28 +41,27 @@ class WatchedSession : public AudioSession {
     void watchedActivate(double rate) {
         Watch watch;
         processor.activate(rate);
-        total.allocations += counts.allocations;
-        total.frees += counts.frees;
-        total.locks += counts.locks;
+        total += watch.counts();
     }
 
-    Counts total;
+    WatchCounts total;
     long blocks = 0;
     long reports[kParameterCount] = {};
 };
 
 TEST(RealtimeSafety, TheWatchCatchesAllocationsAndLocks) {
     std::mutex m;
-    int* p = nullptr;
+    static int* volatile kept = nullptr; // so the compiler cannot leave the allocation out
     {
         Watch watch;
-        p = new int(3);
-        delete p;
+        kept = new int(3);
+        delete kept;
         m.lock();
         m.unlock();
-        EXPECT_EQ(counts.allocations, 1);
-        EXPECT_EQ(counts.frees, 1);
-        EXPECT_EQ(counts.locks, 1);
+        const WatchCounts c = watch.counts();
+        EXPECT_EQ(c.allocations, 1);
+        EXPECT_EQ(c.frees, 1);
+        EXPECT_EQ(c.locks, 1);
     }
 }
 
@@ -268,9 +127,7 @@ TEST(RealtimeSafety, RunNeverAllocatesFreesOrLocks) {
     {
         Watch watch;
         s.block(0);
-        s.total.locks += counts.locks;
-        s.total.allocations += counts.allocations;
-        s.total.frees += counts.frees;
+        s.total += watch.counts();
     }
 
     EXPECT_EQ(s.total.allocations, 0);
