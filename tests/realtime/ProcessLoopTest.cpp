@@ -16,8 +16,10 @@ using P = ProcessorProbe;
 constexpr double kRate = 48000.0;
 constexpr const char* kLimitNotice = "Grabacion limitada a 60 segundos / 8192 eventos. ";
 
+// The worker has converted the capture and accepted it as the source phrase (each test starts from
+// a fresh processor, so status 1 can only come from that capture).
 bool converted(const AssistantProcessor& p) {
-    return eventually([&] { return !P::captureBusy(p); });
+    return eventually([&] { return P::status(p) == kStatusKeySuggested && !P::captureBusy(p); });
 }
 
 // What outpeak reads for silence: the -90 dB floor (3.16228e-5) in decibels, as a float.
