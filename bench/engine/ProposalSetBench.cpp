@@ -1,7 +1,8 @@
 // A whole proposal set (three proposals, four playback lists) from phrases of 1 to 8192 notes,
 // with the two worst cases: every note on one pitch overlapping every other (the overlap cut) and
-// a note in every one-beat bar (the chord walk). Copying the source phrase runs beside them as the
-// baseline, and the overlap cut alone is timed against the literal scan of every later note.
+// a note in every one-beat bar (the chord walk). Copying the source phrase and copying a finished
+// set run beside them as baselines, and the overlap cut alone is timed against the literal scan of
+// every later note.
 
 #include "GeneratedPhrases.h"
 #include "LiteralReference.h"
@@ -39,6 +40,19 @@ void BM_CopyPhraseBaseline(benchmark::State& state) {
     for (auto _ : state) {
         Phrase copy = source;
         benchmark::DoNotOptimize(copy.notes.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// Copying a finished set: the memory a build has to fill, without any of its work. On a machine
+// where fresh pages are expensive this is the floor under every large build.
+void BM_CopyProposalSetBaseline(benchmark::State& state) {
+    const Phrase source = benchPhrase(static_cast<std::size_t>(state.range(0)), PhraseKind::Melody);
+    const ProposalSet built = buildProposalSet(source, realisticSettings(false));
+    for (auto _ : state) {
+        ProposalSet copy = built;
+        benchmark::DoNotOptimize(copy.lengths.data());
         benchmark::ClobberMemory();
     }
     state.SetComplexityN(state.range(0));
@@ -124,6 +138,7 @@ template <bool Literal> void BM_OverlapCleanupOnePitch(benchmark::State& state) 
 } // namespace
 
 BENCHMARK(BM_CopyPhraseBaseline)->Arg(1)->Arg(64)->Arg(1024)->Arg(8192)->Complexity();
+BENCHMARK(BM_CopyProposalSetBaseline)->Arg(1)->Arg(64)->Arg(1024)->Arg(8192)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildProposalSet)
     ->ArgsProduct({{1, 64, 1024, 8192}, {0, 1}})
     ->ArgNames({"notes", "chords"})
