@@ -143,13 +143,14 @@ class AssistantProcessor {
     // A `notes` state was applied and the restore it asked for has not ended: a `source` arriving
     // meanwhile (a project being restored) must not import over the saved notes.
     bool notesRestorePending = false;
+    bool jobRunning = false; // taken and not yet ended: the worker is not idle
     int32_t exportMode = 0;
     std::vector<ProposalSet*> retiredSets;
     JobObserver jobObserver;
 
     // ---- Audio thread only (ProcessLoop.cpp) -----------------------------------------------------
-    GuideSynth liveSynth;    // notes played on the MIDI input
-    GuideSynth previewSynth; // the previewed variant
+    GuideSynth liveSynth;                 // notes played on the MIDI input
+    GuideSynth previewSynth;              // the previewed variant
     const ProposalSet* lastSet = nullptr; // identity only: the set seen by the previous block
     int32_t lastVariation = -1;
     double playheadBeats = 0.0;

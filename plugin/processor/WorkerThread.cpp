@@ -48,6 +48,10 @@ void AssistantProcessor::workerLoop() {
         }
         if (observer) observer(job.kind, false);
         runJob(job);
+        {
+            std::lock_guard<std::mutex> lock(stateMutex);
+            jobRunning = false;
+        }
         if (observer) observer(job.kind, true);
     }
 }
@@ -80,6 +84,7 @@ bool AssistantProcessor::takeJob(JobInputs& job) {
     job.settings = currentSettings();
     job.phrase = phrase;
     job.startRevision = revision.load();
+    jobRunning = true;
     return true;
 }
 

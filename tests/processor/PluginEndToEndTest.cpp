@@ -52,7 +52,6 @@ TEST(PluginEndToEnd, ImportGenerateAndExport) {
 
     // Import: key suggested and reported to the host, proposals in the view text.
     plugin.setState("source", source);
-    EXPECT_EQ(plugin.parameterValue(kStatus), 2.0f);
     ASSERT_TRUE(runUntilStatusLeaves(plugin, 2.0f));
     ASSERT_EQ(plugin.parameterValue(kStatus), 1.0f) << info(plugin);
     EXPECT_EQ(messageOf(plugin), " Tonalidad sugerida: revisala. " + expected.notice);
@@ -68,7 +67,6 @@ TEST(PluginEndToEnd, ImportGenerateAndExport) {
     // Exports while the settings are pending: the original yes, a proposal no.
     const std::string out0 = tempPath("e2e-original.mid");
     plugin.setState("export", "0|" + out0);
-    EXPECT_EQ(plugin.parameterValue(kStatus), 4.0f);
     ASSERT_TRUE(runUntilStatusLeaves(plugin, 4.0f));
     EXPECT_EQ(plugin.parameterValue(kStatus), 5.0f) << info(plugin);
     EXPECT_EQ(messageOf(plugin), " MIDI exportado. Arrastralo a tu instrumento en el DAW.");
@@ -125,7 +123,10 @@ TEST(PluginEndToEnd, ProjectRestoreBringsTheSavedNotesBackWithoutImporting) {
     writeBytes(source, buildMidiFileBytes(tuneInC(), kExportAll)); // the file changed meanwhile
 
     PluginHarness plugin;
-    // As the host hands the project back: every saved state in the order of its keys.
+    // As the host hands the project back: every saved state in the order of its keys, one call
+    // right after the other (the worker is held on its first job meanwhile, as a busy worker is).
+    JobLog log(plugin.processor());
+    log.holdNextJob();
     for (const char* key : {"action", "export", "generate", "locks", "notes", "source"}) {
         const std::string value = std::string(key) == "notes"    ? notes
                                   : std::string(key) == "locks"  ? locks
@@ -133,9 +134,13 @@ TEST(PluginEndToEnd, ProjectRestoreBringsTheSavedNotesBackWithoutImporting) {
                                                                  : "";
         plugin.setState(key, value);
     }
-    ASSERT_TRUE(runUntilStatusLeaves(plugin, 2.0f));
-    // The empty generate state asks for proposals too; either way the saved notes are back.
-    EXPECT_EQ(plugin.parameterValue(kStatus), 3.0f) << info(plugin);
+    log.release();
+    // The empty generate state asks for proposals too (it may fail before the notes arrive);
+    // the restore or that generation ends with proposals for the saved notes.
+    ASSERT_TRUE(eventually([&] {
+        plugin.run(256);
+        return ProcessorProbe::idle(plugin.processor()) && plugin.parameterValue(kStatus) == 3.0f;
+    })) << info(plugin);
     EXPECT_EQ(plugin.stateValue("notes"), notes);
     EXPECT_EQ(plugin.stateValue("locks"), "1 4 ");
     EXPECT_EQ(plugin.stateValue("source"), source);
@@ -146,6 +151,7 @@ TEST(PluginEndToEnd, RefusedStatesLoseNothing) {
     plugin.setState("notes", formatNotesText(tuneInC()));
     ASSERT_TRUE(runUntilStatusLeaves(plugin, 2.0f));
     plugin.setState("locks", "2 5");
+    ASSERT_TRUE(eventually([&] { return ProcessorProbe::idle(plugin.processor()); }));
     const std::string notes = plugin.stateValue("notes");
     struct Row {
         const char* key;

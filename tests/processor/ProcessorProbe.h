@@ -50,6 +50,11 @@ struct ProcessorProbe {
         Lock lock(p.stateMutex);
         return p.hasRequest();
     }
+    // No request waits and no job runs.
+    static bool idle(const AssistantProcessor& p) {
+        Lock lock(p.stateMutex);
+        return !p.hasRequest() && !p.jobRunning;
+    }
     static const ProposalSet* currentSet(const AssistantProcessor& p) { return p.currentSet.load(); }
     static std::size_t retiredCount(const AssistantProcessor& p) {
         Lock lock(p.stateMutex);

@@ -64,13 +64,13 @@ inline std::string writeMidi(const std::string& name, const Phrase& phrase) {
 }
 
 inline bool idle(const AssistantProcessor& p) {
-    return !ProcessorProbe::anyRequest(p);
+    return ProcessorProbe::idle(p);
 }
 
 // Applies a note-list state and waits until the restore has published its proposals.
 inline void restorePhrase(AssistantProcessor& p, const Phrase& phrase) {
     p.setState("notes", formatNotesText(phrase).c_str());
-    ASSERT_TRUE(eventually([&] { return ProcessorProbe::status(p) == kStatusProposalsReady; }));
+    ASSERT_TRUE(eventually([&] { return ProcessorProbe::status(p) == kStatusProposalsReady && idle(p); }));
 }
 
 } // namespace brinmoor::test

@@ -25,6 +25,7 @@ TEST(ProcessorStates, GetStateAnswersEachKey) {
     restorePhrase(p, tuneInC());
     p.setState("locks", "7 2");
     p.setState("source", "");
+    ASSERT_TRUE(eventually([&] { return idle(p); }));
     EXPECT_EQ(p.getState("locks"), "2 7 ");
     EXPECT_EQ(p.getState("notes"), formatNotesText(tuneInC()));
     EXPECT_EQ(p.getState("source"), "");
@@ -120,11 +121,14 @@ TEST(ProcessorStates, LocksReplaceTheSetAndAskForARestore) {
         p.setParameterValue(kPlay, 1.0f);
         const int32_t revision = P::revision(p);
         JobLog log(p);
+        log.holdNextJob();
         p.setState("locks", r.value);
         EXPECT_EQ(P::locks(p), r.locks) << r.value;
         EXPECT_EQ(P::revision(p), revision + 1);
         EXPECT_TRUE(P::dirty(p));
         EXPECT_EQ(p.getParameterValue(kPlay), 1.0f);
+        ASSERT_TRUE(log.waitHeld());
+        log.release();
         ASSERT_TRUE(log.waitEnded(1));
         EXPECT_EQ(log.started(), std::vector<JobKind>{JobKind::Restore});
         EXPECT_FALSE(P::dirty(p)); // the restore rebuilt the proposals with these locks

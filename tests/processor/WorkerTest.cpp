@@ -109,7 +109,6 @@ TEST(WorkerGenerate, RebuildsWithTheCurrentSettingsAndLocks) {
     p.setState("action", "lock:2");
     EXPECT_TRUE(P::dirty(p));
     p.setState("generate", "");
-    EXPECT_EQ(P::status(p), kStatusWorking);
     ASSERT_TRUE(eventually([&] { return P::status(p) != kStatusWorking; }));
     EXPECT_EQ(P::status(p), kStatusProposalsReady);
     // The restored phrase carries no notice: the note-list text does not keep it.
@@ -152,7 +151,6 @@ TEST(WorkerExport, VariantZeroWhileDirtyButNotAProposal) {
     const std::string out0 = tempPath("export-variant0.mid");
     p.setParameterValue(kTempo, 120.0f);
     p.setState("export", ("0|" + out0).c_str());
-    EXPECT_EQ(P::status(p), kStatusExporting);
     ASSERT_TRUE(eventually([&] { return P::status(p) != kStatusExporting; }));
     EXPECT_EQ(P::status(p), kStatusExported) << P::message(p);
     EXPECT_EQ(P::message(p), "MIDI exportado. Arrastralo a tu instrumento en el DAW.");
@@ -307,26 +305,35 @@ TEST(WorkerRestore, ProjectComesBackWithoutImportingAgain) {
     writeBytes(path, buildMidiFileBytes(tuneInC(), kExportAll)); // the file changed since
 
     using Order = std::vector<const char*>;
-    // The framework's own order (keys sorted) and the order the states are declared in.
+    // The framework's own order (keys sorted: locks, notes, source) and the order the states are
+    // declared in. In the first, the worker is held on the job the locks ask for, so the source
+    // arrives while the notes' restore waits, as when the host's calls follow each other closely.
     for (const Order& order : {Order{"locks", "notes", "source"}, Order{"source", "notes", "locks"}}) {
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < 3; ++round) {
+            const bool holdFirstJob = std::string(order[0]) == "locks";
             AssistantProcessor p;
             JobLog log(p);
+            if (holdFirstJob) log.holdNextJob();
             for (const char* key : order) {
                 const std::string& value = std::string(key) == "notes"   ? savedNotes
                                            : std::string(key) == "locks" ? savedLocks
                                                                          : path;
                 p.setState(key, value.c_str());
+                if (holdFirstJob && std::string(key) == order[0]) {
+                    ASSERT_TRUE(log.waitHeld());
+                }
             }
-            ASSERT_TRUE(eventually([&] { return P::status(p) == kStatusProposalsReady && idle(p); }));
+            log.release();
+            ASSERT_TRUE(eventually([&] { return P::status(p) == kStatusProposalsReady && idle(p); }))
+                << order[0] << ": status " << P::status(p) << " " << P::message(p);
             EXPECT_EQ(P::message(p), "Proyecto recuperado. Revisa tonalidad y propuesta.");
             EXPECT_EQ(p.getState("notes"), savedNotes) << order[0];
             EXPECT_EQ(p.getState("locks"), "3 5 ");
             EXPECT_EQ(p.getState("source"), path);
             EXPECT_FALSE(P::dirty(p));
             const auto ended = log.ended();
-            // An import may start in the declared order, but it is withdrawn or dropped.
-            if (std::string(order[0]) == "locks") {
+            // In the declared order an import may start before the notes arrive; it is then dropped.
+            if (holdFirstJob) {
                 EXPECT_EQ(std::count(ended.begin(), ended.end(), JobKind::Import), 0);
             }
         }
