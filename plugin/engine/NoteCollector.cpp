@@ -13,7 +13,9 @@ NoteCollector NoteCollector::forTicks(Phrase& phrase, uint32_t ticksPerQuarter) 
     return NoteCollector(phrase, true, static_cast<double>(ticksPerQuarter));
 }
 
-NoteCollector NoteCollector::forSeconds(Phrase& phrase) { return NoteCollector(phrase, false, 0.0); }
+NoteCollector NoteCollector::forSeconds(Phrase& phrase) {
+    return NoteCollector(phrase, false, 0.0);
+}
 
 std::size_t NoteCollector::openNote(int pairKey, double time, int32_t velocity) {
     Queue& q = queues_.at(static_cast<std::size_t>(pairKey));
@@ -28,8 +30,7 @@ std::size_t NoteCollector::pendingCount(int pairKey) const {
 
 void NoteCollector::closeNote(int pairKey, double time) {
     Queue& q = queues_.at(static_cast<std::size_t>(pairKey));
-    if (q.head == q.items.size())
-        return;
+    if (q.head == q.items.size()) return;
     const Pending on = q.items[q.head++];
     if (q.head == q.items.size()) {
         q.items.clear();
@@ -65,8 +66,7 @@ void NoteCollector::append(int pairKey, const Pending& on, double offTime) {
     if (ticks_) {
         n.start = on.time / ticksPerQuarter_;
         n.length = std::max((offTime - on.time) / ticksPerQuarter_, 1.0 / ticksPerQuarter_);
-        if (n.start + n.length > kMaxImportBeats)
-            throw UserError("Trabaja por frases de hasta 256 pulsos.");
+        if (n.start + n.length > kMaxImportBeats) throw UserError("Trabaja por frases de hasta 256 pulsos.");
     } else {
         const double tempo = phrase_->tempo;
         n.start = on.time * tempo / 60.0;
@@ -78,8 +78,7 @@ void NoteCollector::append(int pairKey, const Pending& on, double offTime) {
     n.id = static_cast<uint32_t>(phrase_->notes.size());
     n.isChord = 0;
     phrase_->notes.push_back(n);
-    if (ticks_ && phrase_->notes.size() > kMaxSourceNotes)
-        throw UserError("Maximo 8192 notas por frase.");
+    if (ticks_ && phrase_->notes.size() > kMaxSourceNotes) throw UserError("Maximo 8192 notas por frase.");
 }
 
 } // namespace brinmoor

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 using namespace brinmoor;
 using namespace brinmoor::test;
 
@@ -25,10 +28,10 @@ TEST(NoteCollector, PairsOverlappingNotesOfOneKeyFirstInFirstOut) {
     Phrase p;
     auto c = NoteCollector::forTicks(p, kPpq);
     const int key = NoteCollector::pairKey(0, E4);
-    c.openNote(key, 0, 80);       // first E, beat 0
-    c.openNote(key, kPpq, 100);   // second E, beat 1, while the first still sounds
-    c.closeNote(key, 2 * kPpq);   // ends the first one
-    c.closeNote(key, 3 * kPpq);   // ends the second one
+    c.openNote(key, 0, 80);     // first E, beat 0
+    c.openNote(key, kPpq, 100); // second E, beat 1, while the first still sounds
+    c.closeNote(key, 2 * kPpq); // ends the first one
+    c.closeNote(key, 3 * kPpq); // ends the second one
     ASSERT_EQ(p.notes.size(), 2u);
     EXPECT_EQ(p.notes[0].start, 0.0);
     EXPECT_EQ(p.notes[0].length, 2.0);
@@ -42,7 +45,7 @@ TEST(NoteCollector, IgnoresNoteOffWithoutNoteOnAndDropsDrums) {
     Phrase p;
     auto c = NoteCollector::forTicks(p, kPpq);
     c.closeNote(NoteCollector::pairKey(0, C4), 100); // nothing pending
-    holdNote(c, 36, 0, 1, /*channel=*/9);             // kick drum on MIDI channel 10
+    holdNote(c, 36, 0, 1, /*channel=*/9);            // kick drum on MIDI channel 10
     holdNote(c, G4, 0, 1, /*channel=*/3);
     ASSERT_EQ(p.notes.size(), 1u);
     EXPECT_EQ(p.notes[0].pitch, G4);
@@ -144,4 +147,46 @@ TEST(PlaybackEvents, NoteOffBeforeNoteOnAtTheSameTimeAndTiesKeepInsertionOrder) 
 TEST(Phrase, EndIsTheLatestNoteEnd) {
     EXPECT_EQ(Phrase{}.end(), 0.0);
     EXPECT_EQ(phraseOf({{0, 4, C4}, {1, 0.5, E4}}).end(), 4.0);
+}
+
+namespace {
+
+// The playback order written the long way: every note's on and off in note order, stably sorted.
+std::vector<PlaybackEvent> literalPlaybackEvents(const Phrase& phrase) {
+    std::vector<PlaybackEvent> events;
+    for (const Note& n : phrase.notes) {
+        events.push_back({n.start, n.pitch, n.velocity, n.channel, true});
+        events.push_back({n.start + n.length, n.pitch, 0, n.channel, false});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const PlaybackEvent& a, const PlaybackEvent& b) {
+        return a.time != b.time ? a.time < b.time : (!a.isOn && b.isOn);
+    });
+    return events;
+}
+
+} // namespace
+
+TEST(PlaybackEvents, MatchTheLiteralStableSortOnPhrasesFullOfTies) {
+    // Coarse random times make many equal starts, ends and start-equals-end pairs; some phrases are
+    // in start order like proposals, others in the order notes ended, like a recording.
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        Phrase p;
+        const int count = 1 + int(random() % 60);
+        for (int i = 0; i < count; ++i) {
+            Note n;
+            n.start = 0.25 * double(random() % 16);
+            n.length = 0.25 * double(1 + random() % 6);
+            n.pitch = 60 + int(random() % 5);
+            n.velocity = 1 + int(random() % 127);
+            n.channel = int(random() % 2);
+            n.id = uint32_t(i);
+            p.notes.push_back(n);
+        }
+        if (round % 2 == 0)
+            std::stable_sort(p.notes.begin(), p.notes.end(),
+                             [](const Note& a, const Note& b) { return a.start < b.start; });
+        ASSERT_EQ(buildPlaybackEvents(p), literalPlaybackEvents(p)) << "round " << round;
+    }
+    EXPECT_TRUE(buildPlaybackEvents(Phrase{}).empty());
 }
