@@ -54,9 +54,14 @@ class Window:
         self.snapshot_path = os.path.join(work, "snapshot.txt")
         if os.path.exists(self.snapshot_path):
             os.remove(self.snapshot_path)
-        env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
+        # The file browser starts in the host's folder; without a session bus it is DPF's own X11
+        # browser, which the test drives with keys.
+        self.folder = os.path.join(work, "dialog-folder")
+        os.makedirs(self.folder, exist_ok=True)
+        env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1", HOME=self.folder)
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         self.env = env
-        self.process = subprocess.Popen([host, self.snapshot_path], stdin=subprocess.PIPE, env=env,
+        self.process = subprocess.Popen([host, self.snapshot_path], stdin=subprocess.PIPE, env=env, cwd=self.folder,
                                         stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "host.log"), "w"))
         self.wid = None
         deadline = time.time() + 30
@@ -356,6 +361,46 @@ def check_stretched(window):
           "at 1080 x 780 the rows and the background fill the window")
 
 
+def find_window(window, name, timeout=10.0):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        found = window.xdotool("search", "--name", name, check_result=False).split()
+        if found:
+            return found[-1]
+        time.sleep(0.2)
+    return None
+
+
+def check_import_dialog(window, phrase):
+    """IMPORTAR .MID opens the file browser: cancelling it sends nothing, choosing a file sends
+    it as the source."""
+    chosen = os.path.join(window.folder, "tema.mid")
+    shutil.copyfile(phrase, chosen)
+    before = window.snapshot().get("source")
+
+    window.click(100, 126)
+    dialog = find_window(window, "Importar MIDI")
+    if not check(dialog is not None, "IMPORTAR .MID opens the dialog titled Importar MIDI (.mid)"):
+        return
+    window.xdotool("windowfocus", "--sync", dialog)
+    window.xdotool("key", "Escape")
+    time.sleep(1.0)
+    check(find_window(window, "Importar MIDI", timeout=1.0) is None, "Escape closes the dialog")
+    check(window.snapshot().get("source") == before, "a cancelled dialog sends nothing")
+
+    window.click(100, 126)
+    dialog = find_window(window, "Importar MIDI")
+    if not check(dialog is not None, "the dialog opens again"):
+        return
+    window.xdotool("windowfocus", "--sync", dialog)
+    time.sleep(0.3)
+    window.xdotool("key", "t")
+    time.sleep(0.2)
+    window.xdotool("key", "Return")
+    s = window.wait_for(lambda s: s.get("source") == chosen, "the chosen file as the source state")
+    check(s.get("source") == chosen, "the chosen file is sent as the source state (%s)" % s.get("source"))
+
+
 def start_xvfb():
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
@@ -388,13 +433,14 @@ def main():
     xvfb, display = start_xvfb()
     window = None
     try:
-        window = Window(args.host, args.work, display)
+        window = Window(os.path.abspath(args.host), os.path.abspath(args.work), display)
         fresh = settle(window, "fresh.png",
                        lambda image: all(close(p, BACKGROUND, 3) for p in status_pixels(image, window)))
         check_fresh_window(window, fresh)
         compare_with_reference(fresh, args.reference, args.work, args.update_reference)
         end_to_end(window, os.path.abspath(args.phrase))
         check_stretched(window)
+        check_import_dialog(window, os.path.abspath(args.phrase))
     finally:
         if window is not None:
             window.quit()
