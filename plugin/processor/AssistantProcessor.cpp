@@ -110,12 +110,15 @@ void AssistantProcessor::setState(const std::string& key, const char* value) {
     if (value == nullptr) return;
     const std::string text(value);
     std::lock_guard<std::mutex> lock(stateMutex);
+    const bool followsNotes = previousStateWasNotes;
+    previousStateWasNotes = false;
     try {
         if (key == "source") {
             sourcePath = text;
-            // While a restore asked for by saved notes is pending, the path is only remembered:
-            // importing now would replace the saved notes and clear the saved locks.
-            if (!notesRestorePending) {
+            // A host restoring a project hands back the saved notes and then the source path.
+            // While the restore those notes asked for is pending, or right after them, the path
+            // is only remembered: importing would replace the saved notes and clear the locks.
+            if (!notesRestorePending && !followsNotes) {
                 importRequested = !text.empty();
                 status.store(kStatusWorking);
                 markChanged();
@@ -128,6 +131,7 @@ void AssistantProcessor::setState(const std::string& key, const char* value) {
                 importRequested = false;
                 restoreRequested = true;
                 notesRestorePending = true;
+                previousStateWasNotes = true;
                 status.store(kStatusWorking);
                 markChanged();
             }

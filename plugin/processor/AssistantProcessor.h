@@ -143,7 +143,8 @@ class AssistantProcessor {
     // A `notes` state was applied and the restore it asked for has not ended: a `source` arriving
     // meanwhile (a project being restored) must not import over the saved notes.
     bool notesRestorePending = false;
-    bool jobRunning = false; // taken and not yet ended: the worker is not idle
+    bool previousStateWasNotes = false; // the last setState applied a `notes` state
+    bool jobRunning = false;            // taken and not yet ended: the worker is not idle
     int32_t exportMode = 0;
     std::vector<ProposalSet*> retiredSets;
     JobObserver jobObserver;

@@ -84,6 +84,7 @@ TEST(WorkerImport, SettingChangedWhileImportingDropsTheResult) {
     const std::string path = writeMidi("import-dropped.mid", tuneInEMajor());
     AssistantProcessor p;
     restorePhrase(p, tuneInC());
+    p.setState("action", "start"); // a user's command: the source below is an import of its own
     const ProposalSet* before = P::currentSet(p);
     JobLog log(p);
     log.holdNextJob();
@@ -358,6 +359,25 @@ TEST(WorkerRestore, SourceArrivingWhileTheRestoreRunsIsOnlyRemembered) {
     p.setState("source", path.c_str());
     ASSERT_TRUE(eventually([&] { return P::status(p) == kStatusKeySuggested; }));
     EXPECT_EQ(P::phrase(p), expectImport(path).phrase);
+}
+
+// Right after the notes the source is part of the same restore, however fast the worker was.
+TEST(WorkerRestore, SourceRightAfterNotesIsOnlyRemembered) {
+    const std::string path = writeMidi("restore-after-notes.mid", tuneInEMajor());
+    AssistantProcessor p;
+    restorePhrase(p, tuneInC());
+    JobLog log(p);
+    p.setState("source", path.c_str());
+    EXPECT_EQ(P::status(p), kStatusProposalsReady);
+    EXPECT_EQ(p.getState("source"), path);
+    EXPECT_FALSE(P::anyRequest(p));
+
+    // Any other state in between: a source is the user's import.
+    restorePhrase(p, tuneInC());
+    p.setState("action", "start");
+    p.setState("source", path.c_str());
+    ASSERT_TRUE(eventually([&] { return P::status(p) == kStatusKeySuggested; }));
+    EXPECT_EQ(log.started(), std::vector<JobKind>({JobKind::Restore, JobKind::Import}));
 }
 
 TEST(WorkerRestore, EmptyPhraseRestoresNothing) {
