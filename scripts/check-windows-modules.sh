@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the cross-built Windows modules in <build>/bin: each is a 64-bit Windows DLL, exports its
-# format's entry points and nothing else, and imports only DLLs that Windows itself ships (no
-# libstdc++, libgcc or winpthread beside it).
+# format's entry points and nothing else, carries the editor, and imports only DLLs that Windows
+# itself ships (no libstdc++, libgcc or winpthread beside it).
 #   bash scripts/check-windows-modules.sh build-win
 set -euo pipefail
 build="${1:?usage: check-windows-modules.sh <build dir>}"
@@ -38,6 +38,13 @@ for module in "${!modules[@]}"; do
     echo "FAIL     exports should be exactly: ${modules[$module]}"
     status=1
   fi
+  # The editor draws through OpenGL in a Win32 window: a module without these has no editor.
+  for needed in OPENGL32.dll USER32.dll; do
+    if ! grep -qiw "$needed" <<<"$imports"; then
+      echo "FAIL     does not import $needed: built without its editor"
+      status=1
+    fi
+  done
   for dll in $imports; do
     lower="$(tr '[:upper:]' '[:lower:]' <<<"$dll")"
     case "$system_dlls" in

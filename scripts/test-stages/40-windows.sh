@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The Windows modules, cross-built with mingw-w64 (build-windows-check): their exports and imports,
-# then the engine, formats and file-layer tests as Windows programs under Wine, headless, in a Wine
-# prefix inside the build folder. About 6 minutes on 2 cores, most of it compiling.
+# then the portable tests (engine, formats, file layer with non-ASCII paths, processor, editor
+# logic) and the modules themselves loaded as a Windows host loads them, as Windows programs under
+# Wine in a prefix inside the build folder. About 10 minutes on 2 cores, most of it compiling.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 build=build-windows-check
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DBRINMOOR_BUILD_BENCHMARKS=OFF -DBRINMOOR_WERROR=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DBRINMOOR_EDITOR_WINDOW=ON -DBRINMOOR_BUILD_BENCHMARKS=OFF -DBRINMOOR_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 bash scripts/check-windows-modules.sh "$build"
 
@@ -19,5 +20,17 @@ if ! timeout 300 wineboot --init >/dev/null 2>&1; then
   echo "Wine could not set up its prefix in $WINEPREFIX within 5 minutes"
   exit 1
 fi
+# The session wineboot started has no display; the tests start a fresh one under the virtual display.
+wineserver -k || true
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+# A virtual display lets the module test open the editor inside a host window; without one that
+# case is skipped.
+display=()
+if command -v xvfb-run >/dev/null; then display=(xvfb-run -a -s "-screen 0 1280x1024x24"); fi
+"${display[@]}" ctest --output-on-failure -j "$(nproc)" --timeout 300
+# A skipped case would pass unseen; the editor case must really have opened its window.
+if [ ${#display[@]} -gt 0 ] && grep -q 'SKIPPED' Testing/Temporary/LastTest.log; then
+  echo "A Windows test was skipped:"
+  grep -B2 'SKIPPED \]' Testing/Temporary/LastTest.log | head -20
+  exit 1
+fi

@@ -3,14 +3,17 @@
 #include "clap/entry.h"
 #include "clap/events.h"
 #include "clap/ext/audio-ports.h"
+#include "clap/ext/gui.h"
 #include "clap/host.h"
 #include "clap/plugin-factory.h"
 #include "clap/plugin.h"
 #include "clap/process.h"
 #include "travesty/factory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -66,13 +69,36 @@ class LoadedModule {
 
 // ---- A minimal CLAP host ---------------------------------------------------------------------
 
-const void* noExtension(const clap_host_t*, const char*) {
-    return nullptr;
+void ignoreGuiChange(const clap_host_t*) {}
+bool refuseGuiRequest(const clap_host_t*) {
+    return false;
+}
+bool refuseResize(const clap_host_t*, uint32_t, uint32_t) {
+    return false;
+}
+void ignoreClosed(const clap_host_t*, bool) {}
+const clap_host_gui_t kHostGui = {ignoreGuiChange, refuseResize, refuseGuiRequest, refuseGuiRequest,
+                                  ignoreClosed};
+
+// The host offers what a plug-in window needs on Windows, and nothing else.
+const void* hostExtension(const clap_host_t*, const char* id) {
+    return std::strcmp(id, CLAP_EXT_GUI) == 0 ? &kHostGui : nullptr;
 }
 void ignoreRequest(const clap_host_t*) {}
 
 const clap_host_t kHost = {CLAP_VERSION_INIT, nullptr,       "Brinmoor module check", "Brinmoor",   "", "1",
-                           noExtension,       ignoreRequest, ignoreRequest,           ignoreRequest};
+                           hostExtension,     ignoreRequest, ignoreRequest,           ignoreRequest};
+
+// Destroys the plug-in and closes the entry even when a check fails part-way, so the module is
+// never unloaded under a live instance and its worker thread.
+struct ClapSession {
+    const clap_plugin_entry_t* entry = nullptr;
+    const clap_plugin_t* plugin = nullptr;
+    ~ClapSession() {
+        if (plugin != nullptr) plugin->destroy(plugin);
+        if (entry != nullptr) entry->deinit();
+    }
+};
 
 struct InputEvents {
     std::vector<clap_event_midi_t> midi;
@@ -133,6 +159,8 @@ TEST(WindowsModules, ClapModuleLoadsDescribesItselfAndSoundsAPlayedNote) {
     const auto* entry = reinterpret_cast<const clap_plugin_entry_t*>(module.symbol("clap_entry"));
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(entry->init(utf8Of(path).c_str()));
+    ClapSession session;
+    session.entry = entry;
 
     const auto* factory =
         static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
@@ -148,6 +176,7 @@ TEST(WindowsModules, ClapModuleLoadsDescribesItselfAndSoundsAPlayedNote) {
 
     const clap_plugin_t* plugin = factory->create_plugin(factory, &kHost, descriptor->id);
     ASSERT_NE(plugin, nullptr);
+    session.plugin = plugin;
     ASSERT_TRUE(plugin->init(plugin));
     const auto* ports =
         static_cast<const clap_plugin_audio_ports_t*>(plugin->get_extension(plugin, CLAP_EXT_AUDIO_PORTS));
@@ -167,8 +196,6 @@ TEST(WindowsModules, ClapModuleLoadsDescribesItselfAndSoundsAPlayedNote) {
     processBlock(plugin, {midiEvent(0, 0x80, 69, 0)}, 8 * 512);
     plugin->stop_processing(plugin);
     plugin->deactivate(plugin);
-    plugin->destroy(plugin);
-    entry->deinit();
 }
 
 TEST(WindowsModules, Vst3ModuleLoadsAndListsTheInstrument) {
@@ -208,4 +235,82 @@ TEST(WindowsModules, Vst3ModuleLoadsAndListsTheInstrument) {
     v3_cpp_obj_unref(factory2);
     v3_cpp_obj_unref(factory);
     EXPECT_TRUE(exitDll());
+}
+
+namespace {
+
+// Runs the window messages of this thread for about `ms` milliseconds.
+void pumpMessages(int ms) {
+    const ULONGLONG until = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
+    while (::GetTickCount64() < until) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        ::Sleep(10);
+    }
+}
+
+BOOL CALLBACK collectChild(HWND child, LPARAM children) {
+    reinterpret_cast<std::vector<HWND>*>(children)->push_back(child);
+    return TRUE;
+}
+
+} // namespace
+
+TEST(WindowsModules, ClapEditorOpensInsideAHostWindow) {
+    // A host's plug-in window, as a DAW makes one; without a display there is nothing to open in.
+    const wchar_t* const className = L"BrinmoorModuleCheckHost";
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = className;
+    ::RegisterClassW(&wc);
+    HWND parent = ::CreateWindowExW(0, className, L"Brinmoor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000,
+                                    750, nullptr, nullptr, wc.hInstance, nullptr);
+    if (parent == nullptr) GTEST_SKIP() << "no display to open windows on (run under xvfb-run)";
+
+    const std::wstring path = modulePath(L"Brinmoor-Assistant.clap");
+    LoadedModule module(path);
+    ASSERT_TRUE(module.loaded());
+    const auto* entry = reinterpret_cast<const clap_plugin_entry_t*>(module.symbol("clap_entry"));
+    ASSERT_TRUE(entry->init(utf8Of(path).c_str()));
+    ClapSession session;
+    session.entry = entry;
+    const auto* factory =
+        static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    const clap_plugin_t* plugin = factory->create_plugin(factory, &kHost, "audio.brinmoor.assistant");
+    ASSERT_NE(plugin, nullptr);
+    session.plugin = plugin;
+    ASSERT_TRUE(plugin->init(plugin));
+
+    const auto* gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+    ASSERT_NE(gui, nullptr) << "the module was built without its editor";
+    EXPECT_TRUE(gui->is_api_supported(plugin, CLAP_WINDOW_API_WIN32, false));
+    ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_WIN32, false));
+    clap_window_t window{};
+    window.api = CLAP_WINDOW_API_WIN32;
+    window.win32 = parent;
+    ASSERT_TRUE(gui->set_parent(plugin, &window));
+    ASSERT_TRUE(gui->show(plugin));
+    pumpMessages(500);
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(gui->get_size(plugin, &width, &height));
+    EXPECT_EQ(width, 900u);
+    EXPECT_EQ(height, 650u);
+    std::vector<HWND> children;
+    ::EnumChildWindows(parent, collectChild, reinterpret_cast<LPARAM>(&children));
+    ASSERT_EQ(children.size(), 1u) << "the editor should make one window inside the host's";
+    RECT client{};
+    ASSERT_TRUE(::GetClientRect(children[0], &client));
+    EXPECT_EQ(client.right - client.left, 900);
+    EXPECT_EQ(client.bottom - client.top, 650);
+    EXPECT_TRUE(gui->hide(plugin));
+    gui->destroy(plugin);
+    pumpMessages(100);
+    children.clear();
+    ::EnumChildWindows(parent, collectChild, reinterpret_cast<LPARAM>(&children));
+    EXPECT_TRUE(children.empty()) << "closing the editor should take its window away";
+    ::DestroyWindow(parent);
 }
