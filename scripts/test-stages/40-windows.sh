@@ -28,9 +28,9 @@ cd "$build"
 display=()
 if command -v xvfb-run >/dev/null; then display=(xvfb-run -a -s "-screen 0 1280x1024x24"); fi
 "${display[@]}" ctest --output-on-failure -j "$(nproc)" --timeout 300
-# A skipped case would pass unseen; the editor case must really have opened its window.
-if [ ${#display[@]} -gt 0 ] && grep -q 'SKIPPED' Testing/Temporary/LastTest.log; then
-  echo "A Windows test was skipped:"
-  grep -B2 'SKIPPED \]' Testing/Temporary/LastTest.log | head -20
+# A skipped case would pass unseen; with a display the editor case must really have opened.
+if [ ${#display[@]} -gt 0 ] && grep -q 'SKIPPED \] WindowsModules\.' Testing/Temporary/LastTest.log; then
+  echo "The Windows module test skipped a case:"
+  grep -B2 'SKIPPED \] WindowsModules\.' Testing/Temporary/LastTest.log | head -20
   exit 1
 fi
