@@ -108,9 +108,10 @@ void AssistantProcessor::runJob(JobInputs& job) {
             break;
         }
     } catch (const std::exception& e) {
-        // Only the failed job's own effects are undone: the phrase, locks, proposals and
-        // parameters stay as they were.
-        captureBusy.store(false);
+        // The phrase, locks, proposals and parameters stay as they were. Only a failed capture
+        // frees the recorder: after any other job a capture may still wait to be converted, and
+        // a new recording would overwrite its events.
+        if (job.kind == JobKind::Capture) captureBusy.store(false);
         std::lock_guard<std::mutex> lock(stateMutex);
         if (job.kind == JobKind::Restore) endRestore(job);
         statusMessage = e.what();

@@ -101,10 +101,14 @@ class JobLog {
         std::unique_lock<std::mutex> lock(shared->mutex);
         return shared->changed.wait_for(lock, timeout, [&] { return shared->holding; });
     }
+    // Lets the held job go on (a hold asked for meanwhile applies to the job after it); with no
+    // job held yet, the hold is called off.
     void release() {
         std::lock_guard<std::mutex> lock(shared->mutex);
-        shared->holdNext = false;
-        shared->holding = false;
+        if (shared->holding)
+            shared->holding = false;
+        else
+            shared->holdNext = false;
         shared->changed.notify_all();
     }
     bool waitEnded(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {

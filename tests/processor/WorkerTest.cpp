@@ -289,6 +289,27 @@ TEST(WorkerCapture, NothingUsableFailsAndFreesTheRecorder) {
     }
 }
 
+// A job that fails while a capture waits must not free the recorder: a new recording would
+// overwrite the events before they are converted.
+TEST(WorkerCapture, OtherJobsFailingKeepTheRecorderBusy) {
+    AssistantProcessor p;
+    JobLog log(p);
+    log.holdNextJob();
+    p.setState("generate", ""); // no phrase: this job fails
+    ASSERT_TRUE(log.waitHeld());
+    P::handOverCapture(p, {{0.0, C4, 100, 0, true}, {0.5, C4, 0, 0, false}}, 1.0, 100.0, false);
+    log.holdNextJob();
+    log.release();
+    ASSERT_TRUE(log.waitHeld());
+    EXPECT_EQ(log.started(), std::vector<JobKind>({JobKind::Generate, JobKind::Capture}));
+    EXPECT_EQ(P::message(p), "Importa o graba notas antes de generar.");
+    EXPECT_TRUE(P::captureBusy(p));
+    log.release();
+    ASSERT_TRUE(log.waitEnded(2));
+    EXPECT_FALSE(P::captureBusy(p));
+    EXPECT_EQ(P::status(p), kStatusKeySuggested);
+}
+
 // A host restores a project by handing back source, notes and locks; the saved notes come back
 // without importing the file again, even when it changed on disk meanwhile.
 TEST(WorkerRestore, ProjectComesBackWithoutImportingAgain) {
