@@ -56,7 +56,7 @@ class BrinmoorUI : public UI {
     void drawHeader();
     void drawButton(float x, float y, float width, const char* caption, bool active);
     void drawButtonRow(brinmoor::ButtonRow row);
-    void drawKnob(const brinmoor::KnobSpec& spec);
+    void drawKnob(const brinmoor::KnobSpec& knob);
     void drawNoteView(float top, const brinmoor::Phrase& phrase, bool isSource);
     void drawStatusLine();
     void drawText(float x, float y, float size, int align, const brinmoor::Rgb& colour, const char* text);

@@ -105,24 +105,24 @@ void BrinmoorUI::drawButtonRow(ButtonRow row) {
         drawButton(face.x, face.y, face.width, face.caption.c_str(), face.active);
 }
 
-void BrinmoorUI::drawKnob(const KnobSpec& spec) {
-    const float value = controller.state().param(spec.parameter);
-    const KnobArc arcs = knobArc(spec.parameter, value);
+void BrinmoorUI::drawKnob(const KnobSpec& knob) {
+    const float value = controller.state().param(knob.parameter);
+    const KnobArc arcs = knobArc(knob.parameter, value);
     strokeWidth(kKnobStrokeWidth);
     beginPath();
-    arc(spec.centreX, kKnobCentreY, kKnobRadius, arcs.trackStart, arcs.trackEnd, CW);
+    arc(knob.centreX, kKnobCentreY, kKnobRadius, arcs.trackStart, arcs.trackEnd, CW);
     strokeColor(palette::kKnobTrack.r, palette::kKnobTrack.g, palette::kKnobTrack.b);
     stroke();
     if (arcs.hasValue) {
         beginPath();
-        arc(spec.centreX, kKnobCentreY, kKnobRadius, arcs.trackStart, arcs.valueEnd, CW);
+        arc(knob.centreX, kKnobCentreY, kKnobRadius, arcs.trackStart, arcs.valueEnd, CW);
         strokeColor(palette::kAccent.r, palette::kAccent.g, palette::kAccent.b);
         stroke();
     }
-    drawText(spec.centreX, kKnobCentreY, fontsize::kKnobValue, ALIGN_CENTER | ALIGN_MIDDLE, palette::kText,
+    drawText(knob.centreX, kKnobCentreY, fontsize::kKnobValue, ALIGN_CENTER | ALIGN_MIDDLE, palette::kText,
              knobValueText(value).c_str());
-    drawText(spec.centreX, kKnobCaptionY, fontsize::kSmall, ALIGN_CENTER | ALIGN_MIDDLE, palette::kDim,
-             spec.caption);
+    drawText(knob.centreX, kKnobCaptionY, fontsize::kSmall, ALIGN_CENTER | ALIGN_MIDDLE, palette::kDim,
+             knob.caption);
 }
 
 void BrinmoorUI::drawNoteView(float top, const Phrase& phrase, bool isSource) {

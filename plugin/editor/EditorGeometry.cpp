@@ -38,8 +38,8 @@ int knobAt(float x, float y) {
 }
 
 KnobArc knobArc(int parameter, float value) {
-    const ParameterSpec& spec = kParameters[parameter];
-    const float norm = std::clamp((value - spec.minimum) / (spec.maximum - spec.minimum), 0.0f, 1.0f);
+    const ParameterSpec& range = kParameters[parameter];
+    const float norm = std::clamp((value - range.minimum) / (range.maximum - range.minimum), 0.0f, 1.0f);
     return {kArcStart, kArcStart + kArcSweep, kArcStart + norm * kArcSweep, norm > 0.0f};
 }
 

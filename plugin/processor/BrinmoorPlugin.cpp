@@ -36,14 +36,14 @@ int64_t BrinmoorPlugin::getUniqueId() const {
 
 void BrinmoorPlugin::initParameter(uint32_t index, Parameter& parameter) {
     if (index >= kParameterCount) return;
-    const ParameterSpec& spec = kParameters[index];
-    parameter.hints = spec.hints;
-    parameter.name = spec.name;
-    parameter.symbol = spec.symbol;
-    parameter.unit = spec.unit;
-    parameter.ranges.min = spec.minimum;
-    parameter.ranges.max = spec.maximum;
-    parameter.ranges.def = spec.defaultValue;
+    const ParameterSpec& declared = kParameters[index];
+    parameter.hints = declared.hints;
+    parameter.name = declared.name;
+    parameter.symbol = declared.symbol;
+    parameter.unit = declared.unit;
+    parameter.ranges.min = declared.minimum;
+    parameter.ranges.max = declared.maximum;
+    parameter.ranges.def = declared.defaultValue;
 }
 
 void BrinmoorPlugin::initProgramName(uint32_t index, String& programName) {
