@@ -20,19 +20,9 @@ InputEvents command() {
     return events;
 }
 
-// The probe's state text that sets "request" to a value (DPF's CLAP state layout).
+// The probe's state text that sets "request" to a value.
 std::string requestState(const std::string& value) {
-    std::string s = "__dpf_state_begin__";
-    s += '\0';
-    s += "request";
-    s += '\0';
-    s += value;
-    s += '\0';
-    s += "__dpf_state_end__";
-    s += '\0';
-    s += '\xfe';
-    s += '\0';
-    return s;
+    return stateWith("request", value);
 }
 
 TEST(ClapParameterReport, AChangeMadeInsideABlockIsReportedInThatBlock) {

@@ -118,19 +118,24 @@ inline std::string midiFile(double bpm, const std::vector<int>& pitches, int tic
     return file + track;
 }
 
-// A project holding only the path of a file to import (DPF's CLAP state layout).
-inline std::string projectWithSource(const std::string& path) {
+// A saved state holding one key and value, in DPF's CLAP state layout.
+inline std::string stateWith(const std::string& key, const std::string& value) {
     std::string s = "__dpf_state_begin__";
     s += '\0';
-    s += "source";
+    s += key;
     s += '\0';
-    s += path;
+    s += value;
     s += '\0';
     s += "__dpf_state_end__";
     s += '\0';
     s += '\xfe';
     s += '\0';
     return s;
+}
+
+// A project holding only the path of a file to import.
+inline std::string projectWithSource(const std::string& path) {
+    return stateWith("source", path);
 }
 
 // Writes D E F# A D' D (quarter notes, 90 BPM) to a temporary .mid file: a phrase in D major
