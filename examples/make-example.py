@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes example-phrase.mid: a four-bar melody in A minor, played a little loosely (notes
-slightly off the grid, one chromatic passing note), as a keyboard player would record it.
+"""Writes example-phrase.mid: a four-bar melody that starts and ends on A, played a little loosely
+(notes slightly off the grid, one chromatic passing note), as a keyboard player would record it.
+Its notes fit both A minor and C major; the assistant suggests C major, as ties go to major.
 Format 1, 480 ticks per quarter note, 96 BPM, 4/4."""
 import struct, pathlib
 
