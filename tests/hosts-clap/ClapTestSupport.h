@@ -5,6 +5,7 @@
 
 #include "ClapModule.h"
 #include "ClapPlugin.h"
+#include "DpfStateBlob.h"
 #include "Music.h"
 
 #include <chrono>
@@ -120,17 +121,7 @@ inline std::string midiFile(double bpm, const std::vector<int>& pitches, int tic
 
 // A saved state holding one key and value, in DPF's CLAP state layout.
 inline std::string stateWith(const std::string& key, const std::string& value) {
-    std::string s = "__dpf_state_begin__";
-    s += '\0';
-    s += key;
-    s += '\0';
-    s += value;
-    s += '\0';
-    s += "__dpf_state_end__";
-    s += '\0';
-    s += '\xfe';
-    s += '\0';
-    return s;
+    return brinmoor::test::dpfStateBlob({{key, value}});
 }
 
 // A project holding only the path of a file to import.

@@ -3,6 +3,7 @@
 // back as parameter values and as the info and view states of a saved project.
 
 #include "ClapTestSupport.h"
+#include "DpfStateBlob.h"
 
 #include "KeyDetection.h"
 #include "MidiFileReader.h"
@@ -26,21 +27,8 @@ namespace {
 constexpr uint32_t kKeyId = 0, kScaleId = 1, kTempoId = 10, kChordsId = 8, kVariationId = 13, kStatusId = 19,
                    kDirtyId = 20;
 
-// A blob in DPF's CLAP state layout holding only the given states, in the given order.
 std::string statesBlob(const std::vector<std::pair<std::string, std::string>>& states) {
-    std::string s = "__dpf_state_begin__";
-    s += '\0';
-    for (const auto& [key, value] : states) {
-        s += key;
-        s += '\0';
-        s += value;
-        s += '\0';
-    }
-    s += "__dpf_state_end__";
-    s += '\0';
-    s += '\xfe';
-    s += '\0';
-    return s;
+    return brinmoor::test::dpfStateBlob(states);
 }
 
 double status(const hosts::ClapPlugin& plugin) {

@@ -2,6 +2,7 @@
 // its key, scale and tempo to the host, and a project saved by the host reopens with its notes and
 // locks.
 
+#include "DpfStateBlob.h"
 #include "Vst3Session.h"
 
 #include "KeyDetection.h"
@@ -31,20 +32,8 @@ const ExpectedParameter& expected(const char* symbol) {
     throw std::runtime_error(std::string("no parameter ") + symbol);
 }
 
-// A component state in DPF's layout holding only the given states.
 std::vector<uint8_t> statesBlob(const std::vector<std::pair<std::string, std::string>>& states) {
-    std::string s = "__dpf_state_begin__";
-    s += '\0';
-    for (const auto& [key, value] : states) {
-        s += key;
-        s += '\0';
-        s += value;
-        s += '\0';
-    }
-    s += "__dpf_state_end__";
-    s += '\0';
-    s += '\xfe';
-    s += '\0';
+    const std::string s = brinmoor::test::dpfStateBlob(states);
     return std::vector<uint8_t>(s.begin(), s.end());
 }
 
