@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrinmoorVersion.h"
 #include "EditorGeometry.h"
 #include "EditorState.h"
 
@@ -46,7 +47,7 @@ StatusLine statusLine(const EditorState& state);
 // Fixed texts of the header and the footer.
 constexpr const char* kTitleText = "Brinmoor Assistant";
 constexpr const char* kSubtitleText = "TU IDEA / NOTAS Y ACORDES / MIDI";
-constexpr const char* kVersionText = "0.1.2 BETA";
+constexpr const char* kVersionText = BRINMOOR_VERSION_STRING " BETA";
 constexpr const char* kFooterText =
     "Instrumento MIDI: no se inserta como reverb. Usa un sonido guia y exporta las "
     "notas a tu instrumento favorito.";

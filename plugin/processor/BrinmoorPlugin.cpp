@@ -1,5 +1,6 @@
 #include "BrinmoorPlugin.hpp"
 
+#include "BrinmoorVersion.h"
 #include "ParameterTable.h"
 
 START_NAMESPACE_DISTRHO
@@ -28,7 +29,7 @@ const char* BrinmoorPlugin::getLicense() const {
     return "Proprietary, (c) Brinmoor; includes DPF under the ISC licence";
 }
 uint32_t BrinmoorPlugin::getVersion() const {
-    return d_version(0, 1, 2);
+    return d_version(BRINMOOR_VERSION_MAJOR, BRINMOOR_VERSION_MINOR, BRINMOOR_VERSION_MICRO);
 }
 int64_t BrinmoorPlugin::getUniqueId() const {
     return d_cconst('B', 'm', 'a', 's');

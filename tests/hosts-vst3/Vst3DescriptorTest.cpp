@@ -1,5 +1,6 @@
 // What a DAW sees when it scans and loads the VST3 module, and a short session with it.
 
+#include "BrinmoorVersion.h"
 #include "Vst3Session.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ TEST_F(Vst3Descriptor, FactoryOffersOneInstrumentClass) {
     EXPECT_EQ(c->name, "Brinmoor Assistant");
     EXPECT_EQ(c->subCategories, "Instrument|Synth");
     EXPECT_EQ(c->vendor, "Brinmoor");
-    EXPECT_EQ(c->version, "0.1.2");
+    EXPECT_EQ(c->version, kVersionString);
 }
 
 TEST_F(Vst3Descriptor, BusesAreTwoOutputsAndAMidiInput) {

@@ -1,5 +1,6 @@
 // BrinmoorPlugin's declarations as DPF reads them for every format, through DPF's PluginExporter.
 
+#include "BrinmoorVersion.h"
 #include "PluginHarness.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,10 @@ TEST(PluginDescriptor, Identity) {
     EXPECT_EQ(plugin.maker(), "Brinmoor");
     EXPECT_FALSE(plugin.homePage().empty());
     EXPECT_NE(plugin.license().find("ISC"), std::string::npos) << "DPF's ISC notice is part of the licence";
-    EXPECT_EQ(plugin.version(), 258u) << "0.1.2";
+    // DPF's encoding of the project's version: 0.1.2 is 258.
+    EXPECT_EQ(plugin.version(),
+              BRINMOOR_VERSION_MAJOR * 65536u + BRINMOOR_VERSION_MINOR * 256u + BRINMOOR_VERSION_MICRO)
+        << kVersionString;
     EXPECT_EQ(plugin.uniqueId(), ('B' << 24) | ('m' << 16) | ('a' << 8) | 's');
 }
 

@@ -1,3 +1,5 @@
+#include "BrinmoorVersion.h"
+
 #include <gtest/gtest.h>
 
 #include "clap/entry.h"
@@ -229,7 +231,7 @@ TEST(WindowsModules, Vst3ModuleLoadsAndListsTheInstrument) {
         EXPECT_STREQ(info.category, i == 0 ? "Audio Module Class" : "Component Controller Class");
         if (i == 0) {
             EXPECT_STREQ(info.sub_categories, "Instrument|Synth");
-            EXPECT_STREQ(info.version, "0.1.2");
+            EXPECT_STREQ(info.version, BRINMOOR_VERSION_STRING);
         }
     }
     v3_cpp_obj_unref(factory2);
