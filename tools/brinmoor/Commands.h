@@ -14,6 +14,7 @@ enum ExitCode : int { kExitOk = 0, kExitRefused = 1, kExitUsage = 2 };
 int runAnalyze(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runPropose(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int runExcerpt(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 int runCommandLine(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
 

@@ -1,8 +1,13 @@
 #include "AtomicFileWrite.h"
+#include "BatchReport.h"
 #include "CliOptions.h"
 #include "Commands.h"
+#include "InputFiles.h"
+#include "JsonText.h"
 #include "MidiFileWriter.h"
 #include "PluginSession.h"
+#include "Progress.h"
+#include "ProposalOptions.h"
 #include "SameFile.h"
 #include "StateTexts.h"
 #include "UserError.h"
@@ -14,24 +19,15 @@ namespace brinmoor::cli {
 
 namespace {
 
-const char* const kProposeUsage =
-    "uso: brinmoor propose ARCHIVO.mid --out CARPETA [opciones]\n"
-    "  Escribe original.mid y las tres propuestas (1-cercana.mid, 2-alternativa.mid,\n"
-    "  3-explorar.mid) tal como las exporta el plug-in tras importar el archivo.\n"
-    "  --key K          tonalidad: 0..11, Do..Si o C..B (por defecto la sugerida)\n"
-    "  --scale S        0..3, Mayor, \"Menor natural\", Dorica, \"Pentatonica menor\"\n"
-    "  --correct P      corregir notas, 0..100 (100)\n"
-    "  --quantize P     ajustar ritmo, 0..100 (70)\n"
-    "  --swing P        0..60 (0)\n"
-    "  --length P       duracion, 25..175 (100)\n"
-    "  --preserve P     conservar idea, 0..100 (80)\n"
-    "  --style S        0..3 o Sencilla, Ritmica, Suave, Tensa (Sencilla)\n"
-    "  --chords         completar acordes\n"
-    "  --seed N         variante, 0..9999 (1)\n"
-    "  --tempo T        30..240 BPM (por defecto el del archivo)\n"
-    "  --lock IDS       notas bloqueadas, por ejemplo 0,3,7\n"
+const std::string kProposeUsage =
+    std::string("uso: brinmoor propose ARCHIVO.mid... | CARPETA... --out CARPETA [opciones]\n"
+                "  Escribe original.mid y las tres propuestas (1-cercana.mid, 2-alternativa.mid,\n"
+                "  3-explorar.mid) tal como las exporta el plug-in tras importar el archivo. Con varios\n"
+                "  archivos o una carpeta, una subcarpeta por frase y una tabla con el resultado.\n") +
+    kProposalUsage +
     "  --mode M         all, melody o chords (all)\n"
-    "  --texts          ademas, el texto de notas de cada fase (.notes.txt)\n";
+    "  --texts          ademas, el texto de notas de cada fase (.notes.txt)\n"
+    "  --json           el resultado en JSON\n";
 
 struct Variant {
     const char* file;
@@ -46,101 +42,172 @@ std::string joinPath(const std::string& dir, const std::string& name) {
     return (std::filesystem::u8path(dir) / std::filesystem::u8path(name)).u8string();
 }
 
+std::vector<uint8_t> textBytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+struct ProposeRequest {
+    ProposalChoices choices;
+    int mode = 0;
+    bool texts = false;
+};
+
+// What one phrase gave: the lines a single run prints, the skipped variants and the outcome.
+struct ProposeResult {
+    FileOutcome outcome;
+    std::vector<std::string> lines;   // results, for the standard output
+    std::vector<std::string> skipped; // variants with nothing to export, for the standard error
+    std::vector<std::string> written; // paths
+    bool usageError = false;          // a lock beyond the phrase's notes
+};
+
+ProposeResult proposeOne(const std::string& source, const std::string& dir, const ProposeRequest& request) {
+    ProposeResult r;
+    r.outcome.file = source;
+    ImportedPhrase imported = importMidiFile(source); // refusals propagate as UserError
+    r.outcome.notes = imported.phrase.notes.size();
+    r.outcome.key = std::string(keyName(imported.key.tonic)) + " " + scaleName(imported.key.scale);
+
+    GenerationSettings settings = settingsAfterImport(imported);
+    checkLocks(request.choices, imported.phrase.notes.size());
+    for (const auto& [index, value] : request.choices.parameters)
+        setParameter(settings, index, value);
+    settings.lockedIds.insert(request.choices.locks.begin(), request.choices.locks.end());
+
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::u8path(dir), ec);
+    // Refuse before anything is written, as the plug-in refuses to export over its source.
+    for (const Variant& v : kVariants)
+        if (isSameFile(joinPath(dir, std::string(v.file) + ".mid"), source))
+            throw UserError("Elige otro nombre para conservar el MIDI original.");
+
+    const ProposalSet set = buildProposalSet(imported.phrase, settings);
+    r.lines.push_back("Tonalidad: " + std::string(keyName(settings.integer(kKey))) + " " +
+                      scaleName(settings.integer(kScale)) + ", estilo " +
+                      styleName(settings.integer(kStyle)) + ", variante " +
+                      std::to_string(settings.integer(kSeed)));
+    for (int i = 0; i < 4; ++i) {
+        Phrase exported = set.phrases[static_cast<std::size_t>(i)];
+        exported.tempo = static_cast<double>(settings.value(kTempo));
+        const std::string path = joinPath(dir, std::string(kVariants[i].file) + ".mid");
+        try {
+            writeFileAtomically(path, buildMidiFileBytes(exported, request.mode));
+            r.written.push_back(path);
+            r.lines.push_back(std::string(kVariants[i].label) + ": " + path + " (" +
+                              std::to_string(exported.notes.size()) + " notas)");
+        } catch (const UserError& e) {
+            // A selection with nothing in it (chords of the original, say) skips that file only.
+            r.skipped.push_back(std::string(kVariants[i].label) + ": " + e.what());
+        }
+        if (request.texts)
+            writeFileAtomically(joinPath(dir, std::string(kVariants[i].file) + ".notes.txt"),
+                                textBytes(formatNotesText(set.phrases[std::size_t(i)])));
+    }
+    if (!imported.phrase.notice.empty()) r.lines.push_back("Avisos: " + imported.phrase.notice);
+
+    r.outcome.accepted = !r.written.empty();
+    r.outcome.result = r.outcome.accepted ? std::to_string(r.written.size()) + " archivos en " + dir
+                                          : (r.skipped.empty() ? std::string() : r.skipped.front());
+    std::string files;
+    for (const std::string& w : r.written)
+        files += (files.empty() ? "" : ", ") + jsonString(w);
+    r.outcome.json = "{\"file\": " + jsonString(source) +
+                     ", \"accepted\": " + (r.outcome.accepted ? "true" : "false") +
+                     ", \"notes\": " + std::to_string(r.outcome.notes) +
+                     ", \"key\": " + std::to_string(settings.integer(kKey)) +
+                     ", \"keyName\": " + jsonString(keyName(settings.integer(kKey))) +
+                     ", \"scale\": " + std::to_string(settings.integer(kScale)) +
+                     ", \"scaleName\": " + jsonString(scaleName(settings.integer(kScale))) +
+                     ", \"out\": " + jsonString(dir) + ", \"written\": [" + files + "]" +
+                     ", \"notice\": " + jsonString(imported.phrase.notice) + "}";
+    return r;
+}
+
+FileOutcome refusedOutcome(const std::string& file, const std::string& message) {
+    FileOutcome o;
+    o.file = file;
+    o.result = message;
+    o.json =
+        "{\"file\": " + jsonString(file) + ", \"accepted\": false, \"message\": " + jsonString(message) + "}";
+    return o;
+}
+
 } // namespace
 
 int runPropose(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     ParsedArguments parsed;
-    GenerationSettings settings;
-    ImportedPhrase imported;
-    int mode = 0;
+    ProposeRequest request;
+    InputFiles input;
     try {
-        parsed = parseArguments(args,
-                                {"key", "scale", "correct", "quantize", "swing", "length", "preserve",
-                                 "style", "seed", "tempo", "lock", "mode", "out"},
-                                {"chords", "texts", "help"});
+        std::vector<std::string> valued = kProposalOptions;
+        valued.insert(valued.end(), {"mode", "out"});
+        std::vector<std::string> flags = kProposalFlags;
+        flags.insert(flags.end(), {"texts", "json", "help"});
+        parsed = parseArguments(args, valued, flags);
         if (parsed.has("help")) {
             out << kProposeUsage;
             return kExitOk;
         }
-        if (parsed.positional.size() != 1) throw UsageError("Indica un archivo .mid.");
+        if (parsed.positional.empty()) throw UsageError("Indica un archivo .mid.");
         if (!parsed.has("out") || parsed.get("out")->empty())
             throw UsageError("Indica la carpeta de salida con --out.");
-        if (auto m = parsed.get("mode")) mode = parseMode(*m);
+        if (auto m = parsed.get("mode")) request.mode = parseMode(*m);
+        request.choices = readProposalChoices(parsed);
+        request.texts = parsed.has("texts");
     } catch (const UsageError& e) {
         err << e.what() << "\n" << kProposeUsage;
         return kExitUsage;
     }
-
-    const std::string source = parsed.positional[0];
     try {
-        imported = importMidiFile(source);
+        input = collectInputFiles(parsed.positional);
     } catch (const UserError& e) {
         err << e.what() << "\n";
         return kExitRefused;
     }
-
-    try {
-        settings = settingsAfterImport(imported);
-        if (auto v = parsed.get("key")) setParameter(settings, kKey, parseKey(*v));
-        if (auto v = parsed.get("scale")) setParameter(settings, kScale, parseScale(*v));
-        if (auto v = parsed.get("style")) setParameter(settings, kStyle, parseStyle(*v));
-        const std::pair<const char*, ParameterIndex> numeric[] = {
-            {"correct", kCorrect},   {"quantize", kQuantize}, {"swing", kSwing}, {"length", kLength},
-            {"preserve", kPreserve}, {"seed", kSeed},         {"tempo", kTempo}};
-        for (const auto& [name, index] : numeric)
-            if (auto v = parsed.get(name)) setParameter(settings, index, parseNumber(name, *v));
-        if (parsed.has("chords")) setParameter(settings, kChords, 1.0);
-        if (auto v = parsed.get("lock")) {
-            for (unsigned long id : parseIdList(*v)) {
-                if (id >= imported.phrase.notes.size())
-                    throw UsageError("La nota " + std::to_string(id) + " no existe: el archivo tiene " +
-                                     std::to_string(imported.phrase.notes.size()) + " notas.");
-                settings.lockedIds.insert(static_cast<uint32_t>(id));
-            }
-        }
-    } catch (const UsageError& e) {
-        err << e.what() << "\n" << kProposeUsage;
-        return kExitUsage;
-    }
-
     const std::string dir = *parsed.get("out");
-    try {
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::u8path(dir), ec);
-        // Refuse before anything is written, as the plug-in refuses to export over its source.
-        for (const Variant& v : kVariants)
-            if (isSameFile(joinPath(dir, std::string(v.file) + ".mid"), source))
-                throw UserError("Elige otro nombre para conservar el MIDI original.");
+    const bool json = parsed.has("json");
 
-        const ProposalSet set = buildProposalSet(imported.phrase, settings);
-        out << "Tonalidad: " << keyName(settings.integer(kKey)) << " " << scaleName(settings.integer(kScale))
-            << ", estilo " << styleName(settings.integer(kStyle)) << ", variante " << settings.integer(kSeed)
-            << "\n";
-        int written = 0;
-        for (int i = 0; i < 4; ++i) {
-            Phrase exported = set.phrases[static_cast<std::size_t>(i)];
-            exported.tempo = static_cast<double>(settings.value(kTempo));
-            const std::string path = joinPath(dir, std::string(kVariants[i].file) + ".mid");
-            try {
-                writeFileAtomically(path, buildMidiFileBytes(exported, mode));
-                ++written;
-                out << kVariants[i].label << ": " << path << " (" << exported.notes.size() << " notas)\n";
-            } catch (const UserError& e) {
-                // A selection with nothing in it (chords of the original, say) skips that file only.
-                err << kVariants[i].label << ": " << e.what() << "\n";
-            }
-            if (parsed.has("texts"))
-                writeFileAtomically(joinPath(dir, std::string(kVariants[i].file) + ".notes.txt"), [&] {
-                    const std::string text = formatNotesText(set.phrases[std::size_t(i)]);
-                    return std::vector<uint8_t>(text.begin(), text.end());
-                }());
+    if (!input.batch) {
+        ProposeResult r;
+        try {
+            r = proposeOne(input.files[0], dir, request);
+        } catch (const UsageError& e) {
+            err << e.what() << "\n" << kProposeUsage;
+            return kExitUsage;
+        } catch (const UserError& e) {
+            err << e.what() << "\n";
+            return kExitRefused;
         }
-        if (!imported.phrase.notice.empty()) out << "Avisos: " << imported.phrase.notice << "\n";
-        return written > 0 ? kExitOk : kExitRefused;
-    } catch (const UserError& e) {
-        err << e.what() << "\n";
-        return kExitRefused;
+        for (const std::string& line : r.skipped)
+            err << line << "\n";
+        if (json)
+            out << r.outcome.json << "\n";
+        else
+            for (const std::string& line : r.lines)
+                out << line << "\n";
+        return r.outcome.accepted ? kExitOk : kExitRefused;
     }
+
+    std::vector<FileOutcome> outcomes;
+    std::vector<std::string> folders;
+    {
+        Progress progress(input.files.size());
+        for (std::size_t i = 0; i < input.files.size(); ++i) {
+            const std::string& file = input.files[i];
+            progress.show(i, file);
+            const std::string subfolder = joinPath(dir, outputFolderName(file, folders));
+            try {
+                outcomes.push_back(proposeOne(file, subfolder, request).outcome);
+            } catch (const std::runtime_error& e) { // a refusal, or a lock this phrase does not have
+                outcomes.push_back(refusedOutcome(file, e.what()));
+            }
+        }
+    }
+    if (json)
+        printBatchJson(outcomes, out);
+    else
+        printBatchTable(outcomes, out);
+    return batchExitCode(outcomes);
 }
 
 } // namespace brinmoor::cli

@@ -2,6 +2,7 @@
 #include "AtomicFileWrite.h"
 #include "CliOptions.h"
 #include "Commands.h"
+#include "ProposalOptions.h"
 #include "RealtimeHost.h"
 #include "SameFile.h"
 #include "StateTexts.h"
@@ -16,12 +17,15 @@ namespace brinmoor::cli {
 
 namespace {
 
-const char* const kRenderUsage = "uso: brinmoor render ARCHIVO.mid --out ARCHIVO.wav [opciones]\n"
-                                 "  La escucha del original con el sintetizador guia del plug-in.\n"
-                                 "  --sound N   0 Piano guia, 1 Pluck, 2 Seno suave (0)\n"
-                                 "  --level DB  -36..0 dB (-12)\n"
-                                 "  --tempo T   30..240 BPM (por defecto el del archivo)\n"
-                                 "  --rate HZ   frecuencia de muestreo, 22050..192000 (48000)\n";
+const std::string kRenderUsage =
+    std::string("uso: brinmoor render ARCHIVO.mid --out ARCHIVO.wav [--variant V] [opciones]\n"
+                "  La escucha del plug-in con su sintetizador guia: el original (--variant 0) o una\n"
+                "  propuesta (1 CERCANA, 2 ALTERNATIVA, 3 EXPLORAR) con las opciones de propose.\n"
+                "  --variant V      0..3 (0)\n") +
+    kProposalUsage +
+    "  --sound N        0 Piano guia, 1 Pluck, 2 Seno suave (0)\n"
+    "  --level DB       -36..0 dB (-12)\n"
+    "  --rate HZ        frecuencia de muestreo, 22050..192000 (48000)\n";
 
 // The host of an offline render: no MIDI input, no transport, nothing to report to.
 class OfflineHost final : public RealtimeHost {
@@ -39,13 +43,33 @@ class OfflineHost final : public RealtimeHost {
 
 constexpr uint32_t kBlock = 256;
 
+// Waits for the worker to reach `wanted`; false with the product's message when the job failed.
+bool waitForStatus(AssistantProcessor& processor, int wanted, std::string& message) {
+    for (;;) {
+        const int status = int(processor.getParameterValue(kStatus));
+        if (status == wanted) return true;
+        if (status == kStatusFailed) {
+            message = parseInfoText(processor.infoText()).fields.message;
+            if (!message.empty() && message.front() == ' ') message.erase(0, 1);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 } // namespace
 
 int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     ParsedArguments parsed;
+    ProposalChoices choices;
     double rate = 48000.0;
+    int variant = 0;
     try {
-        parsed = parseArguments(args, {"out", "sound", "level", "tempo", "rate"}, {"help"});
+        std::vector<std::string> valued = kProposalOptions;
+        valued.insert(valued.end(), {"out", "variant", "sound", "level", "rate"});
+        std::vector<std::string> flags = kProposalFlags;
+        flags.push_back("help");
+        parsed = parseArguments(args, valued, flags);
         if (parsed.has("help")) {
             out << kRenderUsage;
             return kExitOk;
@@ -53,12 +77,18 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         if (parsed.positional.size() != 1) throw UsageError("Indica un archivo .mid.");
         if (!parsed.has("out") || parsed.get("out")->empty())
             throw UsageError("Indica el archivo .wav de salida con --out.");
-        for (const char* name : {"sound", "level", "tempo"})
+        for (const char* name : {"sound", "level"})
             if (auto v = parsed.get(name)) parseNumber(name, *v);
         if (auto v = parsed.get("rate")) {
             rate = parseNumber("rate", *v);
             if (rate < 22050 || rate > 192000) throw UsageError("Valor no valido para --rate: " + *v);
         }
+        if (auto v = parsed.get("variant")) {
+            if (*v != "0" && *v != "1" && *v != "2" && *v != "3")
+                throw UsageError("Valor no valido para --variant: " + *v);
+            variant = std::stoi(*v);
+        }
+        choices = readProposalChoices(parsed);
     } catch (const UsageError& e) {
         err << e.what() << "\n" << kRenderUsage;
         return kExitUsage;
@@ -71,27 +101,38 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return kExitRefused;
     }
 
-    // The plug-in itself imports the file and plays the original through its preview.
+    // The plug-in itself imports the file, takes the settings and locks as the editor hands them
+    // over, builds the proposals and plays the chosen variant through its preview.
     AssistantProcessor processor;
+    std::string message;
     processor.setState("source", source.c_str());
-    for (;;) {
-        const int status = int(processor.getParameterValue(kStatus));
-        if (status == kStatusKeySuggested) break;
-        if (status == kStatusFailed) {
-            std::string message = parseInfoText(processor.infoText()).fields.message;
-            if (!message.empty() && message.front() == ' ') message.erase(0, 1);
+    if (!waitForStatus(processor, kStatusKeySuggested, message)) {
+        err << message << "\n";
+        return kExitRefused;
+    }
+    try {
+        checkLocks(choices, parseNotesText(processor.getState("notes")).notes.size());
+    } catch (const UsageError& e) {
+        err << e.what() << "\n" << kRenderUsage;
+        return kExitUsage;
+    }
+    for (const auto& [index, value] : choices.parameters)
+        processor.setParameterValue(index, float(value));
+    for (uint32_t id : choices.locks)
+        processor.setState("action", ("lock:" + std::to_string(id)).c_str());
+    if (variant != 0) {
+        // A proposal plays only once it was built with the current settings.
+        processor.setState("generate", "");
+        if (!waitForStatus(processor, kStatusProposalsReady, message)) {
             err << message << "\n";
             return kExitRefused;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-
-    const std::pair<const char*, ParameterIndex> settings[] = {
-        {"sound", kSound}, {"level", kLevel}, {"tempo", kTempo}};
-    for (const auto& [name, index] : settings)
+    const std::pair<const char*, ParameterIndex> listening[] = {{"sound", kSound}, {"level", kLevel}};
+    for (const auto& [name, index] : listening)
         if (auto v = parsed.get(name)) processor.setParameterValue(index, float(parseNumber(name, *v)));
     processor.setParameterValue(kLoop, 0.0f);
-    processor.setParameterValue(kVariation, 0.0f);
+    processor.setParameterValue(kVariation, float(variant));
 
     OfflineHost host(rate);
     processor.activate(rate);
