@@ -2,9 +2,11 @@
 // against what the plug-in itself exports after the same import and settings.
 
 #include "AssistantProcessor.h"
+#include "CliFixture.h"
 #include "MidiFileWriter.h"
 #include "Music.h"
 #include "ParameterIndex.h"
+#include "WavFileReader.h"
 
 #include <gtest/gtest.h>
 
@@ -26,77 +28,6 @@ using namespace brinmoor;
 using namespace brinmoor::test;
 namespace fs = std::filesystem;
 
-namespace {
-
-struct CommandResult {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<uint8_t> readBytes(const fs::path& p) {
-    const std::string s = readText(p);
-    return std::vector<uint8_t>(s.begin(), s.end());
-}
-
-void writeBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-class BrinmoorCli : public ::testing::Test {
-  protected:
-    fs::path dir;
-
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("brinmoor-cli-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    CommandResult brinmoor(const std::string& args) {
-        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-        const std::string cmd = std::string("'") + BRINMOOR_CLI + "' " + args + " >'" + out.string() +
-                                "' 2>'" + err.string() + "'";
-        const int status = std::system(cmd.c_str());
-        CommandResult r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = readText(out);
-        r.err = readText(err);
-        return r;
-    }
-
-    // A phrase written as a .mid by the product's own writer.
-    fs::path midi(const std::string& name, const Phrase& phrase) {
-        const fs::path p = dir / name;
-        writeBytes(p, buildMidiFileBytes(phrase, kExportAll));
-        return p;
-    }
-};
-
-// A loosely played phrase in G major with an out-of-key note and a held chord.
-Phrase looseTuneInG() {
-    return phraseOf({{0.02, 0.9, 67, 90},
-                     {1.05, 0.45, 71, 80},
-                     {1.48, 0.5, 74, 84},
-                     {2.03, 0.9, 72, 76},
-                     {3.0, 0.95, 73, 70}, // C#: out of key
-                     {4.01, 1.8, 71, 88},
-                     {4.01, 1.8, 67, 60},
-                     {6.0, 0.5, 66, 82},
-                     {6.52, 1.4, 67, 90}},
-                    112);
-}
-
-} // namespace
-
 TEST_F(BrinmoorCli, UsageErrorsExitWithTwoAndShowTheUsage) {
     const fs::path tune = midi("tune.mid", looseTuneInG());
     const struct {
@@ -112,6 +43,11 @@ TEST_F(BrinmoorCli, UsageErrorsExitWithTwoAndShowTheUsage) {
         {"propose " + tune.string() + " --out x --lock 40", "La nota 40 no existe"},
         {"propose " + tune.string() + " --out x --bogus 1", "Opcion desconocida: --bogus"},
         {"propose " + tune.string() + " --out", "Falta el valor de --out."},
+        {"render " + tune.string() + " --out x.wav --variant 4", "Valor no valido para --variant: 4"},
+        {"render " + tune.string() + " --out x.wav --variant 2 --lock 9", "La nota 9 no existe"},
+        {"render " + tune.string() + " --out x.wav --style Loca", "Valor no valido para --style: Loca"},
+        {"excerpt " + tune.string() + " --out x.mid", "Indica los compases con --bars"},
+        {"excerpt " + tune.string() + " --bars 1-2", "Indica el archivo .mid de salida con --out."},
     };
     for (const auto& c : cases) {
         const CommandResult r = brinmoor(c.args);
@@ -120,7 +56,9 @@ TEST_F(BrinmoorCli, UsageErrorsExitWithTwoAndShowTheUsage) {
         EXPECT_TRUE(r.out.empty()) << c.args;
     }
     EXPECT_FALSE(fs::exists("x"));
-    for (const char* help : {"--help", "analyze --help", "propose --help"}) {
+    EXPECT_FALSE(fs::exists("x.wav"));
+    for (const char* help :
+         {"--help", "analyze --help", "propose --help", "render --help", "excerpt --help"}) {
         const CommandResult r = brinmoor(help);
         EXPECT_EQ(r.code, 0) << help;
         EXPECT_NE(r.out.find("uso: brinmoor"), std::string::npos) << help;
@@ -272,40 +210,6 @@ TEST_F(BrinmoorCli, ProposalsAreByteIdenticalToThePluginsExports) {
 }
 
 namespace {
-
-struct Wav {
-    uint32_t rate = 0;
-    std::vector<float> left, right;
-};
-
-// Reads back the float stereo files render writes, checking the header on the way.
-Wav readWav(const fs::path& p) {
-    const std::vector<uint8_t> b = readBytes(p);
-    Wav w;
-    auto u32 = [&](std::size_t at) {
-        return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
-    };
-    auto u16 = [&](std::size_t at) { return uint16_t(b[at] | b[at + 1] << 8); };
-    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
-    EXPECT_EQ(u32(4), b.size() - 8);
-    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(u16(20), 3);  // float
-    EXPECT_EQ(u16(22), 2);  // stereo
-    EXPECT_EQ(u16(34), 32); // bits
-    w.rate = u32(24);
-    const std::size_t data = 58;
-    EXPECT_EQ(std::string(b.begin() + data - 8, b.begin() + data - 4), "data");
-    const uint32_t frames = u32(data - 4) / 8;
-    EXPECT_EQ(u32(46), frames); // fact chunk
-    for (uint32_t i = 0; i < frames; ++i) {
-        float l, r;
-        std::memcpy(&l, &b[data + i * 8], 4);
-        std::memcpy(&r, &b[data + i * 8 + 4], 4);
-        w.left.push_back(l);
-        w.right.push_back(r);
-    }
-    return w;
-}
 
 float peakBetween(const std::vector<float>& s, std::size_t from, std::size_t to) {
     float p = 0;
