@@ -2,6 +2,7 @@
 // batch, one output folder per phrase, the same files as one phrase at a time, and a progress line
 // only on a terminal.
 
+#include "BrinmoorVersion.h"
 #include "CliFixture.h"
 #include "Music.h"
 
@@ -171,5 +172,5 @@ TEST_F(BrinmoorBatch, ShowsProgressOnlyOnATerminal) {
 TEST_F(BrinmoorCli, VersionIsTheProjects) {
     const CommandResult r = brinmoor("--version");
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, std::string("brinmoor ") + BRINMOOR_PROJECT_VERSION + "\n");
+    EXPECT_EQ(r.out, std::string("brinmoor ") + kVersionString + "\n");
 }

@@ -1,3 +1,4 @@
+#include "BrinmoorVersion.h"
 #include "CliOptions.h"
 #include "Commands.h"
 
@@ -28,7 +29,7 @@ int runCommandLine(const std::vector<std::string>& words, std::ostream& out, std
     if (command == "render") return runRender(rest, out, err);
     if (command == "excerpt") return runExcerpt(rest, out, err);
     if (command == "--version" || command == "version") {
-        out << "brinmoor " << BRINMOOR_CLI_VERSION << "\n";
+        out << "brinmoor " << kVersionString << "\n";
         return kExitOk;
     }
     if (command == "--help" || command == "-h" || command == "help") {
