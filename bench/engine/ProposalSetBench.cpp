@@ -7,6 +7,7 @@
 #include "GeneratedPhrases.h"
 #include "LiteralReference.h"
 #include "OverlapCleanup.h"
+#include "ProposalScratch.h"
 #include "ProposalSet.h"
 
 #include <benchmark/benchmark.h>
@@ -68,6 +69,25 @@ void BM_BuildProposalSet(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// What the processor does: each build written over a set retired earlier, with the worker's
+// working memory, so the memory is already there. The first build (untimed) grows both.
+void buildInPlace(benchmark::State& state, const Phrase& source, const GenerationSettings& settings) {
+    ProposalSet set;
+    ProposalScratch scratch;
+    buildProposalSet(set, source, settings, scratch);
+    for (auto _ : state) {
+        buildProposalSet(set, source, settings, scratch);
+        benchmark::DoNotOptimize(set.lengths.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_BuildProposalSetInPlace(benchmark::State& state) {
+    buildInPlace(state, benchPhrase(static_cast<std::size_t>(state.range(0)), PhraseKind::Melody),
+                 realisticSettings(state.range(1) != 0));
+}
+
 // The two halves of a build: the three proposals, and the four playback lists made from the set.
 void BM_GenerateThreeProposals(benchmark::State& state) {
     const Phrase source = benchPhrase(static_cast<std::size_t>(state.range(0)), PhraseKind::Melody);
@@ -118,6 +138,21 @@ void BM_BuildProposalSetChordDensity(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+void BM_BuildProposalSetInPlaceOnePitchOverlap(benchmark::State& state) {
+    GenerationSettings settings = realisticSettings(state.range(1) != 0);
+    settings.values[kKey] = 0.0f;
+    settings.values[kPreserve] = 100.0f;
+    buildInPlace(state, benchPhrase(static_cast<std::size_t>(state.range(0)), PhraseKind::OnePitch),
+                 settings);
+}
+
+void BM_BuildProposalSetInPlaceChordDensity(benchmark::State& state) {
+    GenerationSettings settings = realisticSettings(true);
+    settings.values[kQuantize] = 0.0f;
+    buildInPlace(state, benchPhrase(static_cast<std::size_t>(state.range(0)), PhraseKind::ChordDense),
+                 settings);
+}
+
 template <bool Literal> void BM_OverlapCleanupOnePitch(benchmark::State& state) {
     const Phrase source = benchPhrase(static_cast<std::size_t>(state.range(0)), PhraseKind::OnePitch);
     const std::set<uint32_t> none;
@@ -142,6 +177,19 @@ BENCHMARK(BM_CopyProposalSetBaseline)->Arg(1)->Arg(64)->Arg(1024)->Arg(8192)->Un
 BENCHMARK(BM_BuildProposalSet)
     ->ArgsProduct({{1, 64, 1024, 8192}, {0, 1}})
     ->ArgNames({"notes", "chords"})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildProposalSetInPlace)
+    ->ArgsProduct({{1, 64, 1024, 8192}, {0, 1}})
+    ->ArgNames({"notes", "chords"})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildProposalSetInPlaceOnePitchOverlap)
+    ->ArgsProduct({{1024, 8192}, {0, 1}})
+    ->ArgNames({"notes", "chords"})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildProposalSetInPlaceChordDensity)
+    ->Arg(1024)
+    ->Arg(8192)
+    ->ArgName("notes")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GenerateThreeProposals)->Arg(1024)->Arg(8192)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlaybackEventsOfTheSet)->Arg(1024)->Arg(8192)->Unit(benchmark::kMicrosecond);

@@ -60,18 +60,19 @@ Voicing voice(int32_t root, int32_t third, int32_t fifth, const Voicing& targets
 // Whether three notes ever sound together in the bar, by walking the start marks (at
 // max(start, barStart)) and end marks sorted by time with end marks first, the count never
 // going below zero.
-bool crowdedByMarks(const std::vector<Note>& notes, const std::vector<uint32_t>& sounding, double barStart) {
-    std::vector<std::pair<double, bool>> marks; // (time, isStart)
-    marks.reserve(sounding.size() * 2);
+bool crowdedByMarks(const std::vector<Note>& notes, const std::vector<uint32_t>& sounding, double barStart,
+                    std::vector<std::pair<double, bool>>& marks) {
+    marks.clear(); // (time, isStart)
     for (const uint32_t i : sounding) {
         const Note& n = notes[i];
         marks.emplace_back(std::max(n.start, barStart), true);
         marks.emplace_back(n.start + n.length, false);
     }
-    std::stable_sort(marks.begin(), marks.end(), [](const auto& a, const auto& b) {
-        if (a.first != b.first) return a.first < b.first;
-        return !a.second && b.second;
-    });
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const std::pair<double, bool>& a, const std::pair<double, bool>& b) {
+                         if (a.first != b.first) return a.first < b.first;
+                         return !a.second && b.second;
+                     });
     int count = 0;
     for (const auto& mark : marks) {
         if (mark.second)
@@ -86,14 +87,15 @@ bool crowdedByMarks(const std::vector<Note>& notes, const std::vector<uint32_t>&
 // The same answer in one pass over the sounding notes in start order, keeping only the ends of the
 // (at most two) notes still sounding. This holds while every note ends after its start mark; any
 // other note makes the count above depend on the order of the marks, so that case is walked in full.
-bool crowded(const std::vector<Note>& notes, const std::vector<uint32_t>& sounding, double barStart) {
+bool crowded(const std::vector<Note>& notes, const std::vector<uint32_t>& sounding, double barStart,
+             std::vector<std::pair<double, bool>>& marks) {
     double ends[kMostSimultaneous] = {};
     int held = 0;
     for (const uint32_t i : sounding) {
         const Note& n = notes[i];
         const double from = std::max(n.start, barStart);
         const double end = n.start + n.length;
-        if (!(end > from)) return crowdedByMarks(notes, sounding, barStart);
+        if (!(end > from)) return crowdedByMarks(notes, sounding, barStart, marks);
         int kept = 0;
         for (int k = 0; k < held; ++k)
             if (ends[k] > from) ends[kept++] = ends[k];
@@ -123,6 +125,12 @@ double barLengthOf(const Phrase& phrase) {
 }
 
 void completeChords(Phrase& proposal, const Phrase& source, const GenerationSettings& settings) {
+    ChordScratch scratch;
+    completeChords(proposal, source, settings, scratch);
+}
+
+void completeChords(Phrase& proposal, const Phrase& source, const GenerationSettings& settings,
+                    ChordScratch& scratch) {
     const std::vector<Note>& notes = proposal.notes;
     const std::size_t count = notes.size();
     const double bar = barLengthOf(source);
@@ -134,7 +142,8 @@ void completeChords(Phrase& proposal, const Phrase& source, const GenerationSett
 
     // Locked source notes as (start, end), by start: a bar holds one when the latest end among those
     // starting before the bar's end lies after the bar's start.
-    std::vector<std::pair<double, double>> locked;
+    std::vector<std::pair<double, double>>& locked = scratch.locked;
+    locked.clear();
     if (!settings.lockedIds.empty()) {
         for (const Note& n : source.notes)
             if (settings.lockedIds.count(n.id) != 0) locked.emplace_back(n.start, n.start + n.length);
@@ -143,10 +152,12 @@ void completeChords(Phrase& proposal, const Phrase& source, const GenerationSett
     std::size_t lockedSeen = 0;
     double lockedLatestEnd = -std::numeric_limits<double>::infinity();
 
-    std::vector<Note> chords;
+    std::vector<Note>& chords = scratch.chords;
+    chords.clear();
     std::size_t anchorScan = 0; // first note starting at or after the current anchor window
     std::size_t admitted = 0;   // notes starting before the current bar's end
-    std::vector<uint32_t> sounding;
+    std::vector<uint32_t>& sounding = scratch.sounding;
+    sounding.clear();
     Voicing targets = kFirstTargets;
     uint32_t nextId = kFirstChordId;
 
@@ -171,7 +182,7 @@ void completeChords(Phrase& proposal, const Phrase& source, const GenerationSett
         sounding.erase(std::remove_if(sounding.begin(), sounding.end(),
                                       [&](uint32_t i) { return !(notes[i].start + notes[i].length > h); }),
                        sounding.end());
-        if (crowded(notes, sounding, h)) continue;
+        if (crowded(notes, sounding, h, scratch.marks)) continue;
 
         const int32_t root = chordRoot(anchor.pitch, key, scale);
         const int32_t third = stepInScale(root, 2, key, chordScale);
@@ -192,6 +203,8 @@ void completeChords(Phrase& proposal, const Phrase& source, const GenerationSett
             chords.push_back(chord);
         }
     }
+    // Exactly the room needed: growing by insert would double the capacity of a large proposal.
+    proposal.notes.reserve(count + chords.size());
     proposal.notes.insert(proposal.notes.end(), chords.begin(), chords.end());
 }
 

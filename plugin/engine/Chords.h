@@ -3,6 +3,9 @@
 #include "Phrase.h"
 #include "ProposalSet.h"
 
+#include <utility>
+#include <vector>
+
 namespace brinmoor {
 
 constexpr int32_t kChordChannel = 1;
@@ -20,5 +23,15 @@ int32_t chordRoot(int32_t anchorPitch, int32_t key, int32_t scale);
 // the first melody note of the bar; voicings stay close to the previous chord. At most
 // kMaxChordNotes are added. `proposal` must be sorted by start and hold no chord notes yet.
 void completeChords(Phrase& proposal, const Phrase& source, const GenerationSettings& settings);
+
+// The chord walk's working memory, for callers that run it again and again.
+struct ChordScratch {
+    std::vector<std::pair<double, double>> locked; // locked source notes as (start, end)
+    std::vector<Note> chords;
+    std::vector<uint32_t> sounding;
+    std::vector<std::pair<double, bool>> marks;
+};
+void completeChords(Phrase& proposal, const Phrase& source, const GenerationSettings& settings,
+                    ChordScratch& scratch);
 
 } // namespace brinmoor

@@ -13,8 +13,9 @@ constexpr int32_t kChannels = 16;
 
 // Note indices grouped by (channel, pitch), ascending within each group; `bounds` marks where each
 // group begins and ends.
-void groupByVoice(const std::vector<Note>& notes, std::vector<uint32_t>& order,
-                  std::vector<std::size_t>& bounds) {
+void groupByVoice(const std::vector<Note>& notes, OverlapScratch& scratch) {
+    std::vector<uint32_t>& order = scratch.order;
+    std::vector<std::size_t>& bounds = scratch.bounds;
     const std::size_t n = notes.size();
     const bool allInRange = std::all_of(notes.begin(), notes.end(), [](const Note& note) {
         return note.pitch >= 0 && note.pitch < kPitches && note.channel >= 0 && note.channel < kChannels;
@@ -23,7 +24,8 @@ void groupByVoice(const std::vector<Note>& notes, std::vector<uint32_t>& order,
     bounds.clear();
     if (allInRange) {
         // Counting sort: stable and linear.
-        std::vector<std::size_t> first(kPitches * kChannels + 1, 0);
+        std::vector<std::size_t>& first = scratch.first;
+        first.assign(kPitches * kChannels + 1, 0);
         for (const Note& note : notes)
             ++first[static_cast<std::size_t>(note.channel * kPitches + note.pitch) + 1];
         for (std::size_t v = 1; v < first.size(); ++v)
@@ -38,7 +40,8 @@ void groupByVoice(const std::vector<Note>& notes, std::vector<uint32_t>& order,
         return;
     }
     // Any other values: a comparison sort with the index as the last key.
-    std::vector<std::pair<std::pair<int32_t, int32_t>, uint32_t>> keyed(n);
+    auto& keyed = scratch.keyed;
+    keyed.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         keyed[i] = {{notes[i].channel, notes[i].pitch}, static_cast<uint32_t>(i)};
     std::sort(keyed.begin(), keyed.end());
@@ -52,13 +55,18 @@ void groupByVoice(const std::vector<Note>& notes, std::vector<uint32_t>& order,
 } // namespace
 
 void cleanUpOverlaps(std::vector<Note>& notes, const std::set<uint32_t>& lockedIds) {
+    OverlapScratch scratch;
+    cleanUpOverlaps(notes, lockedIds, scratch);
+}
+
+void cleanUpOverlaps(std::vector<Note>& notes, const std::set<uint32_t>& lockedIds, OverlapScratch& scratch) {
     // Scanning every later note until one starts at or after the end of note i meets, first, the
     // earliest later note of the same voice starting beyond the tolerance, provided that one starts
     // before the end: the notes are sorted by start, so every note scanned before it starts no later.
     // Within a voice that candidate only moves forward as i does, hence one pass per voice.
-    std::vector<uint32_t> order;
-    std::vector<std::size_t> bounds;
-    groupByVoice(notes, order, bounds);
+    groupByVoice(notes, scratch);
+    const std::vector<uint32_t>& order = scratch.order;
+    const std::vector<std::size_t>& bounds = scratch.bounds;
     for (std::size_t g = 0; g + 1 < bounds.size(); ++g) {
         const std::size_t begin = bounds[g];
         const std::size_t end = bounds[g + 1];

@@ -24,4 +24,15 @@ inline bool operator==(const PlaybackEvent& a, const PlaybackEvent& b) {
 // A note-on and a note-off per note, stably sorted by time with note-offs first at equal times.
 std::vector<PlaybackEvent> buildPlaybackEvents(const Phrase& phrase);
 
+// The same list written into `events` (its storage reused), with working memory the caller keeps.
+struct PlaybackEventScratch {
+    std::vector<uint32_t> ons;  // note indices by start
+    std::vector<uint32_t> offs; // note indices by end
+    std::vector<uint32_t> sortScratch;
+    std::vector<double> ends;
+    std::vector<uint64_t> keys, keysScratch; // the ends' bit patterns, for the radix sort
+};
+void buildPlaybackEvents(const Phrase& phrase, std::vector<PlaybackEvent>& events,
+                         PlaybackEventScratch& scratch);
+
 } // namespace brinmoor

@@ -30,8 +30,18 @@ struct ProposalSet {
     std::array<double, 4> lengths{}; // end of each phrase in beats, at least 0.25
 };
 
+struct ProposalScratch;
+
 // Defined with the generator.
 ProposalSet buildProposalSet(const Phrase& source, const GenerationSettings& settings);
 Phrase generateProposal(const Phrase& source, const GenerationSettings& settings, int index);
+
+// The same build written over `set`, reusing the storage it holds from an earlier build (any
+// earlier contents are replaced entirely), with working memory the caller keeps between builds.
+// The result equals what buildProposalSet returns.
+void buildProposalSet(ProposalSet& set, const Phrase& source, const GenerationSettings& settings,
+                      ProposalScratch& scratch);
+void generateProposal(Phrase& proposal, const Phrase& source, const GenerationSettings& settings, int index,
+                      ProposalScratch& scratch);
 
 } // namespace brinmoor

@@ -1,12 +1,14 @@
 #pragma once
 
-// Word-for-word versions of the overlap cleanup and the chord walk, slow on purpose: the engine's
-// fast versions must give exactly what these give.
+// Word-for-word versions of the overlap cleanup, the chord walk and a whole proposal set, slow on
+// purpose: the engine's fast versions must give exactly what these give.
 
 #include "Chords.h"
+#include "NoteHash.h"
 #include "ParameterIndex.h"
 #include "ProposalSet.h"
 #include "Scale.h"
+#include "Timing.h"
 
 #include <algorithm>
 #include <array>
@@ -115,6 +117,73 @@ inline void literalCompleteChords(Phrase& proposal, const Phrase& source,
         }
     }
     proposal.notes.insert(proposal.notes.end(), made.begin(), made.end());
+}
+
+// One proposal as the algorithm reads: copy, per-note correction, mutation, placement and shaping,
+// std::stable_sort by start, the literal overlap scan, the literal chord walk, std::stable_sort by
+// start and pitch. Only the per-note placement (tested on its own) is the engine's.
+inline Phrase literalProposal(const Phrase& source, const GenerationSettings& s, int index) {
+    Phrase p = source;
+    p.tempo = static_cast<double>(s.value(kTempo));
+    if (index < 1 || index > 3) return p;
+    const int key = s.integer(kKey);
+    const int scale = s.integer(kScale);
+    const int style = s.integer(kStyle);
+    TimingAmounts amounts;
+    amounts.quantize = static_cast<double>(s.value(kQuantize));
+    amounts.swing = static_cast<double>(s.value(kSwing));
+    amounts.length = static_cast<double>(s.value(kLength));
+    for (Note& n : p.notes) {
+        if (s.lockedIds.count(n.id) != 0) continue;
+        const int p0 = n.pitch;
+        const uint32_t h = noteHash(n.id, index, s.integer(kSeed));
+        const double c = noteChance(h);
+        if (static_cast<double>(s.value(kCorrect)) * 0.01 > c)
+            n.pitch = snapToScale(n.pitch, key, scale, index == 3);
+        const bool mutate = index >= 2 && c > static_cast<double>(s.value(kPreserve) * 0.01f);
+        if (mutate) {
+            int steps = index == 2 ? ((h & 0x20000u) != 0 ? 1 : -1) : static_cast<int>((h >> 18) % 5u) - 2;
+            if (style == 0) steps = std::max(-1, std::min(1, steps));
+            if (style == 3 && index == 3) steps *= 2;
+            n.pitch = stepInScale(n.pitch, steps, key, scale);
+            if (std::abs(n.pitch - p0) > 12) n.pitch = snapToScale(p0, key, scale, false);
+        }
+        placeNote(n, amounts, index, style, mutate, h);
+        if (mutate && style == 3) n.velocity = std::min(n.velocity, 115) + 5;
+        if (mutate && style == 2) n.velocity = std::max(n.velocity, 33) - 8;
+    }
+    std::stable_sort(p.notes.begin(), p.notes.end(),
+                     [](const Note& a, const Note& b) { return a.start < b.start; });
+    literalCleanUpOverlaps(p.notes, s.lockedIds);
+    if (s.value(kChords) > 0.5f) literalCompleteChords(p, source, s);
+    std::stable_sort(p.notes.begin(), p.notes.end(), [](const Note& a, const Note& b) {
+        return a.start != b.start ? a.start < b.start : a.pitch < b.pitch;
+    });
+    return p;
+}
+
+// Every note's on and off in note order, stably sorted by time with offs first.
+inline std::vector<PlaybackEvent> literalPlaybackEvents(const Phrase& phrase) {
+    std::vector<PlaybackEvent> events;
+    for (const Note& n : phrase.notes) {
+        events.push_back({n.start, n.pitch, n.velocity, n.channel, true});
+        events.push_back({n.start + n.length, n.pitch, 0, n.channel, false});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const PlaybackEvent& a, const PlaybackEvent& b) {
+        return a.time != b.time ? a.time < b.time : (!a.isOn && b.isOn);
+    });
+    return events;
+}
+
+inline ProposalSet literalProposalSet(const Phrase& source, const GenerationSettings& s) {
+    ProposalSet set;
+    for (int i = 0; i < 4; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        set.phrases[k] = literalProposal(source, s, i);
+        set.events[k] = literalPlaybackEvents(set.phrases[k]);
+        set.lengths[k] = std::max(set.phrases[k].end(), 0.25);
+    }
+    return set;
 }
 
 } // namespace brinmoor::test

@@ -1,3 +1,4 @@
+#include "LiteralReference.h"
 #include "Music.h"
 #include "NoteCollector.h"
 #include "PlaybackEvent.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 using namespace brinmoor;
@@ -149,23 +151,6 @@ TEST(Phrase, EndIsTheLatestNoteEnd) {
     EXPECT_EQ(phraseOf({{0, 4, C4}, {1, 0.5, E4}}).end(), 4.0);
 }
 
-namespace {
-
-// The playback order written the long way: every note's on and off in note order, stably sorted.
-std::vector<PlaybackEvent> literalPlaybackEvents(const Phrase& phrase) {
-    std::vector<PlaybackEvent> events;
-    for (const Note& n : phrase.notes) {
-        events.push_back({n.start, n.pitch, n.velocity, n.channel, true});
-        events.push_back({n.start + n.length, n.pitch, 0, n.channel, false});
-    }
-    std::stable_sort(events.begin(), events.end(), [](const PlaybackEvent& a, const PlaybackEvent& b) {
-        return a.time != b.time ? a.time < b.time : (!a.isOn && b.isOn);
-    });
-    return events;
-}
-
-} // namespace
-
 TEST(PlaybackEvents, MatchTheLiteralStableSortOnPhrasesFullOfTies) {
     // Coarse random times make many equal starts, ends and start-equals-end pairs; some phrases are
     // in start order like proposals, others in the order notes ended, like a recording.
@@ -189,4 +174,46 @@ TEST(PlaybackEvents, MatchTheLiteralStableSortOnPhrasesFullOfTies) {
         ASSERT_EQ(buildPlaybackEvents(p), literalPlaybackEvents(p)) << "round " << round;
     }
     EXPECT_TRUE(buildPlaybackEvents(Phrase{}).empty());
+}
+
+TEST(PlaybackEvents, LongPhrasesMatchTheLiteralSortWhateverTheirTimes) {
+    // Long phrases take the note-offs through a radix sort of the end times' bits, which holds
+    // only for times that are neither negative nor NaN; the others go the comparison way.
+    struct Case {
+        const char* what;
+        int count;
+        double step;  // times are multiples of this (0: any double)
+        double shift; // added to every start
+    };
+    const Case cases[] = {
+        {"ties on a quarter-beat grid", 3000, 0.25, 0.0}, {"any double", 5000, 0.0, 0.0},
+        {"on a fine grid", 8192, 1.0 / 960.0, 0.0},       {"starting before zero", 1000, 0.0, -3.0},
+        {"just under the radix length", 255, 0.0, 0.0},
+    };
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool inStartOrder : {true, false}) {
+            Phrase p;
+            for (int i = 0; i < c.count; ++i) {
+                Note n;
+                const double start = 200.0 * unit(random), length = 0.001 + 20.0 * unit(random);
+                n.start = (c.step > 0.0 ? c.step * std::floor(start / c.step) : start) + c.shift;
+                n.length = c.step > 0.0 ? c.step * (1.0 + std::floor(length / c.step)) : length;
+                n.pitch = 40 + int(random() % 40);
+                n.velocity = 1 + int(random() % 127);
+                n.id = uint32_t(i);
+                p.notes.push_back(n);
+            }
+            if (c.shift < 0.0) {
+                p.notes[7].start = -1.0; // ends exactly at 0
+                p.notes[7].length = 1.0;
+            }
+            if (inStartOrder)
+                std::stable_sort(p.notes.begin(), p.notes.end(),
+                                 [](const Note& a, const Note& b) { return a.start < b.start; });
+            ASSERT_EQ(buildPlaybackEvents(p), literalPlaybackEvents(p)) << "in start order: " << inStartOrder;
+        }
+    }
 }

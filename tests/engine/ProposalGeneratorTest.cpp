@@ -1,6 +1,8 @@
 #include "GeneratedPhrases.h"
+#include "LiteralReference.h"
 #include "Music.h"
 #include "NoteHash.h"
+#include "ProposalScratch.h"
 #include "ProposalSet.h"
 #include "Scale.h"
 #include "Style.h"
@@ -131,6 +133,33 @@ TEST(ProposalGenerator, EveryDecisionIsRepeatableAndIndependentOfBuildOrder) {
         for (const int index : {3, 1, 2})
             ASSERT_EQ(generateProposal(c.source, c.settings, index),
                       a.phrases[static_cast<std::size_t>(index)]);
+    }
+}
+
+// The processor rebuilds sets over retired ones with the same working memory every time: whatever
+// the set and the scratch held before (larger or smaller phrases, other settings, chords or not),
+// the result is exactly the literal algorithm's.
+TEST(ProposalGenerator, ASetRebuiltOverAnEarlierOneIsExactlyTheLiteralBuild) {
+    std::vector<Case> cases = generatedCases(5, 80);
+    std::mt19937 rng(5);
+    for (const PhraseKind kind : {PhraseKind::Melody, PhraseKind::OnePitch, PhraseKind::ChordDense}) {
+        Case large;
+        large.source = generatedPhrase(rng, 4000, kind);
+        large.settings = generatedSettings(rng);
+        large.settings.lockedIds = someIds(rng, large.source, 0.1);
+        cases.insert(cases.begin() + static_cast<std::ptrdiff_t>(cases.size() / 2), large);
+    }
+    ProposalSet reused;
+    ProposalScratch scratch;
+    for (std::size_t round = 0; round < cases.size(); ++round) {
+        const Case& c = cases[round];
+        buildProposalSet(reused, c.source, c.settings, scratch);
+        const ProposalSet literal = literalProposalSet(c.source, c.settings);
+        for (std::size_t i = 0; i < 4; ++i) {
+            ASSERT_EQ(reused.phrases[i], literal.phrases[i]) << "round " << round << ", phrase " << i;
+            ASSERT_EQ(reused.events[i], literal.events[i]) << "round " << round << ", phrase " << i;
+            ASSERT_EQ(reused.lengths[i], literal.lengths[i]) << "round " << round << ", phrase " << i;
+        }
     }
 }
 
