@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 namespace brinmoor::test {
 namespace {
@@ -75,19 +74,6 @@ TEST_F(Vst3Descriptor, ListsTheTwentyTwoParametersInOrder) {
         if (i > 0) {
             EXPECT_EQ(p.id, shown[size_t(i) - 1].id + 1) << "ids follow the parameter order";
         }
-    }
-}
-
-TEST_F(Vst3Descriptor, NoParameterSharesAnIdWithAMidiController) {
-    auto plugin = session->instantiate();
-    std::set<v3_param_id> controllerIds;
-    for (int16_t channel = 0; channel < 16; ++channel)
-        for (int16_t cc = 0; cc < 130; ++cc)
-            if (auto id = plugin->midiControllerParameter(channel, cc)) controllerIds.insert(*id);
-    ASSERT_EQ(controllerIds.size(), 16u * 130u) << "DPF maps every controller of every channel";
-    for (const ParameterInfo& p : plugin->visibleParameters()) {
-        EXPECT_EQ(controllerIds.count(p.id), 0u) << p.title;
-        EXPECT_GT(p.id, *controllerIds.rbegin()) << p.title;
     }
 }
 

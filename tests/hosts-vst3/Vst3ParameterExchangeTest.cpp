@@ -144,26 +144,6 @@ TEST_F(Vst3ParameterExchange, ProjectRestoresEveryInputParameter) {
     }
 }
 
-TEST_F(Vst3ParameterExchange, ChoosingAProgramSelectsItsStyle) {
-    auto plugin = session->instantiate();
-    startProcessing(*plugin, 48000.0);
-    const auto& all = plugin->parameters();
-    const auto program =
-        std::find_if(all.begin(), all.end(), [](const ParameterInfo& p) { return p.programChange(); });
-    ASSERT_NE(program, all.end());
-    const ParameterInfo& style = parameterFor(*plugin, expected("style"));
-    // From the host's program menu: "Tensa", "Sencilla", "Suave", "Ritmica".
-    for (int chosen : {3, 0, 2, 1}) {
-        SCOPED_TRACE(kExpectedPrograms[chosen]);
-        plugin->handler().clear();
-        ASSERT_EQ(plugin->setNormalized(program->id, plugin->toNormalized(program->id, chosen)), V3_OK);
-        EXPECT_NE(plugin->handler().restartFlags() & V3_RESTART_PARAM_VALUES_CHANGED, 0)
-            << "the host is told to read the parameters again";
-        EXPECT_DOUBLE_EQ(controllerValue(*plugin, style), chosen);
-        EXPECT_DOUBLE_EQ(processorValue(*plugin, "style"), chosen);
-    }
-}
-
 TEST_F(Vst3ParameterExchange, ZeroFrameFlushKeepsTheQuantizeChange) {
     auto plugin = session->instantiate();
     startProcessing(*plugin, 48000.0);

@@ -93,7 +93,7 @@ void Vst3Plugin::readParameters() {
         p.stepCount = info.step_count;
         p.defaultNormalized = info.default_normalised_value;
         p.flags = info.flags;
-        // Plain ranges only for what a DAW shows; DPF's 2080 hidden helpers need none.
+        // Plain ranges only for what a DAW shows; DPF's hidden helpers need none.
         if (!p.hidden()) {
             p.minimum = toPlain(p.id, 0.0);
             p.maximum = toPlain(p.id, 1.0);
