@@ -3,6 +3,7 @@
 #include "ParameterTable.h"
 #include "StateTexts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace brinmoor {
@@ -21,8 +22,18 @@ void EditorController::setParameterFromEditor(int index, float value) {
     link.editParameter(wire, false);
 }
 
+// A value shown by the window: finite and inside the parameter's declared range. Hosts and their
+// automation can deliver NaN, infinities or values far outside the range; the window would turn
+// them into table indexes and pixel positions.
+bool conformShownValue(uint32_t index, float& value) {
+    if (index >= static_cast<uint32_t>(kParameterCount) || !std::isfinite(value)) return false;
+    const ParameterSpec& p = kParameters[index];
+    value = std::max(std::min(value, p.maximum), p.minimum);
+    return true;
+}
+
 void EditorController::parameterChanged(uint32_t index, float value) {
-    if (index >= static_cast<uint32_t>(kParameterCount)) return;
+    if (!conformShownValue(index, value)) return;
     s.paramValues[index] = value;
     link.repaint();
 }

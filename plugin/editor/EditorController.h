@@ -62,6 +62,10 @@ class EditorController {
     } lastRead;
 };
 
+// Makes a value from the host or the processor fit for showing: false for an index past the last
+// parameter or a value that is not finite; otherwise held inside the parameter's range.
+bool conformShownValue(uint32_t index, float& value);
+
 // The text sent with the "locks" state: ids ascending, each followed by one blank.
 std::string locksTextOf(const EditorState& state);
 

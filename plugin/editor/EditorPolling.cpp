@@ -42,8 +42,11 @@ void EditorController::applyInfoText(const std::string& text) {
     if (reading.fieldsRead >= 2) s.pendingChanges = f.dirty != 0;
     const std::pair<int, float> shown[] = {{kPosition, f.position}, {kKey, f.key},       {kScale, f.scale},
                                            {kTempo, f.tempo},       {kRecord, f.record}, {kPlay, f.play}};
-    for (int field = 4; field <= 9 && field <= reading.fieldsRead; ++field)
-        s.paramValues[static_cast<std::size_t>(shown[field - 4].first)] = shown[field - 4].second;
+    for (int field = 4; field <= 9 && field <= reading.fieldsRead; ++field) {
+        const auto index = static_cast<uint32_t>(shown[field - 4].first);
+        float value = shown[field - 4].second;
+        if (conformShownValue(index, value)) s.paramValues[index] = value;
+    }
     if (reading.fieldsRead >= 10) s.statusMessage = f.message;
 }
 

@@ -15,10 +15,13 @@ const char* const kSoundNames[] = {"Piano guia", "Pluck", "Seno suave"};
 const char* const kVariantCaptions[] = {"ORIGINAL", "1 / CERCANA", "2 / ALTERNATIVA", "3 / EXPLORAR"};
 const char* const kExportCaptions[] = {"TODO", "SOLO MELODIA", "SOLO ACORDES"};
 
-// Host automation can deliver any float; a name lookup must never leave its table.
+// Host automation can deliver any float; a name lookup must never leave its table. The test is
+// written so that NaN, which every comparison rejects, lands on the first entry rather than
+// reaching the cast (undefined for NaN).
 template <std::size_t N> const char* entry(const char* const (&table)[N], float value) {
-    const float index = std::clamp(value, 0.0f, static_cast<float>(N - 1));
-    return table[static_cast<std::size_t>(index)];
+    if (!(value > 0.0f)) return table[0];
+    if (value >= static_cast<float>(N - 1)) return table[N - 1];
+    return table[static_cast<std::size_t>(value)];
 }
 
 std::string format(const char* pattern, double value) {
@@ -74,10 +77,11 @@ std::vector<ButtonFace> rowFaces(const EditorState& s, ButtonRow row) {
     }
     case ButtonRow::Variants: {
         std::vector<ButtonFace> faces;
-        const int selected = static_cast<int>(s.param(kVariation));
+        const float selected = s.param(kVariation);
         for (int i = 0; i < 4; ++i)
             faces.push_back({kVariantLeft + kVariantPitch * static_cast<float>(i), kRowVariantsY, 247,
-                             variantCaption(static_cast<float>(i)), i == selected});
+                             variantCaption(static_cast<float>(i)),
+                             selected >= static_cast<float>(i) && selected < static_cast<float>(i + 1)});
         return faces;
     }
     case ButtonRow::Playback: {

@@ -2,12 +2,14 @@
 // parameter and program notifications, and the file dialogs' results.
 
 #include "EditorController.h"
+#include "EditorTexts.h"
 #include "Music.h"
 #include "RecordingLink.h"
 #include "StateTexts.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,56 @@ TEST_F(EditorPolling, ParameterNotificationsShowAtOnce) {
     editor.parameterChanged(22, 5);
     EXPECT_EQ(link.repaints, 2) << "an index past the last parameter is ignored";
     EXPECT_TRUE(link.parameters.empty()) << "notifications are never sent back";
+}
+
+// A host may deliver any float. What cannot be shown is refused; what lies outside a parameter's
+// range is shown at its nearest end, so no caption, lit button or playhead leaves its table.
+TEST_F(EditorPolling, HostValuesThatCannotBeShownAreRefusedOrHeldInRange) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        int parameter;
+        float before;
+        float sent;
+        float shown;
+    } cases[] = {
+        {kKey, 7, nan, 7},        {kScale, 2, -nan, 2},      {kVariation, 1, inf, 1},
+        {kStyle, 2, -inf, 2},     {kSound, 1, 1e30f, 2},     {kVariation, 2, -1e30f, 0},
+        {kPosition, 37, nan, 37}, {kPosition, 37, 250, 100}, {kOutPeak, -6, -inf, -6},
+        {kTempo, 100, 1e9f, 240}, {kLevel, -12, -1000, -36},
+    };
+    for (const auto& c : cases) {
+        RecordingLink other;
+        EditorController fresh(other);
+        fresh.parameterChanged(static_cast<uint32_t>(c.parameter), c.before);
+        fresh.parameterChanged(static_cast<uint32_t>(c.parameter), c.sent);
+        EXPECT_EQ(fresh.state().param(c.parameter), c.shown)
+            << "parameter " << c.parameter << " sent " << c.sent;
+        for (ButtonRow row :
+             {ButtonRow::Source, ButtonRow::Settings, ButtonRow::Variants, ButtonRow::Playback})
+            EXPECT_FALSE(rowFaces(fresh.state(), row).empty());
+        EXPECT_FALSE(resultViewTitle(fresh.state()).empty());
+    }
+}
+
+TEST_F(EditorPolling, ANotANumberVariationLeavesTheLitVariantAlone) {
+    editor.parameterChanged(kVariation, 2.0f);
+    editor.parameterChanged(kVariation, std::numeric_limits<float>::quiet_NaN());
+    const std::vector<ButtonFace> faces = rowFaces(state, ButtonRow::Variants);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(faces[static_cast<std::size_t>(i)].active, i == 2) << "variant " << i;
+}
+
+TEST_F(EditorPolling, InfoTextValuesOutsideTheirRangesAreHeldInRange) {
+    link.info = "3 0 5 1e30 -7 99 1e20 1 -4 ok";
+    pollOnce(editor);
+    EXPECT_EQ(state.param(kPosition), 100.0f);
+    EXPECT_EQ(state.param(kKey), 0.0f);
+    EXPECT_EQ(state.param(kScale), 3.0f);
+    EXPECT_EQ(state.param(kTempo), 240.0f);
+    EXPECT_EQ(state.param(kRecord), 1.0f);
+    EXPECT_EQ(state.param(kPlay), 0.0f);
+    EXPECT_EQ(rowFaces(state, ButtonRow::Source)[2].caption, "Do");
 }
 
 TEST_F(EditorPolling, LoadingAProgramShowsItsStyle) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,9 @@ TEST_F(EditorTexts, NameTablesHoldOutOfRangeValuesAtTheirEnds) {
     EXPECT_STREQ(soundName(7), "Seno suave");
     EXPECT_STREQ(variantCaption(3.5f), "3 / EXPLORAR");
     EXPECT_STREQ(exportCaption(2), "SOLO ACORDES");
+    EXPECT_STREQ(keyName(std::numeric_limits<float>::quiet_NaN()), "Do");
+    EXPECT_STREQ(styleName(std::numeric_limits<float>::infinity()), "Tensa");
+    EXPECT_STREQ(soundName(-std::numeric_limits<float>::infinity()), "Piano guia");
 }
 
 } // namespace
