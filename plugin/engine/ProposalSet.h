@@ -28,6 +28,9 @@ struct ProposalSet {
     std::array<Phrase, 4> phrases;
     std::array<std::vector<PlaybackEvent>, 4> events;
     std::array<double, 4> lengths{}; // end of each phrase in beats, at least 0.25
+    // Given by the publisher, unique per publication (1, 2, ...): a reader tells a new set from the
+    // one it saw before by this number, since a new set may be allocated where a freed one was.
+    uint64_t generation = 0;
 };
 
 struct ProposalScratch;

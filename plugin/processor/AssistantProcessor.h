@@ -147,12 +147,13 @@ class AssistantProcessor {
     bool jobRunning = false;            // taken and not yet ended: the worker is not idle
     int32_t exportMode = 0;
     std::vector<ProposalSet*> retiredSets;
+    uint64_t publishedSets = 0; // generation of the last published set
     JobObserver jobObserver;
 
     // ---- Audio thread only (ProcessLoop.cpp) -----------------------------------------------------
-    GuideSynth liveSynth;                 // notes played on the MIDI input
-    GuideSynth previewSynth;              // the previewed variant
-    const ProposalSet* lastSet = nullptr; // identity only: the set seen by the previous block
+    GuideSynth liveSynth;        // notes played on the MIDI input
+    GuideSynth previewSynth;     // the previewed variant
+    uint64_t lastGeneration = 0; // of the set seen by the previous block; 0 = none
     int32_t lastVariation = -1;
     double playheadBeats = 0.0;
     std::size_t nextEvent = 0; // next PlaybackEvent of the previewed variant

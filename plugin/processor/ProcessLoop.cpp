@@ -19,7 +19,15 @@ constexpr double kCaptureSeconds = 60.0;
 constexpr double kPreviewTailBeats = 0.15; // the last note's release is heard before the end
 constexpr double kFadeSeconds = 0.005;
 constexpr float kGainSmoothing = 0.002f;
-constexpr double kPeakFloor = 3.16228e-5; // -90 dB once rounded to float
+constexpr double kPeakFloor = 3.16228e-5; // about -90 dB
+constexpr float kPeakFloorDb = -90.0f;    // the outpeak parameter's minimum
+
+// 20 log10 of the floor itself rounds to -89.9999924 as a float: a peak at or below the floor
+// reads exactly as the parameter's minimum instead.
+float peakDecibels(float peak) {
+    if (!(static_cast<double>(peak) > kPeakFloor)) return kPeakFloorDb;
+    return std::max(static_cast<float>(20.0 * std::log10(static_cast<double>(peak))), kPeakFloorDb);
+}
 
 int variantIndex(float variation) {
     return std::clamp(static_cast<int>(variation), 0, 3);
@@ -35,7 +43,7 @@ void AssistantProcessor::activate(double sampleRate) {
     if (recording) endCapture();
     liveSynth.setSampleRate(sampleRate);
     previewSynth.setSampleRate(sampleRate);
-    lastSet = nullptr;
+    lastGeneration = 0;
     playheadBeats = 0.0;
     nextEvent = 0;
     lastVariation = -1;
@@ -107,11 +115,14 @@ void AssistantProcessor::run(float** outputs, uint32_t frames, RealtimeHost& hos
 
     bool rec = controlCapture(host);
 
-    if (set != lastSet || variant != lastVariation) {
+    // A new set is told by its generation, not its address: two publications between blocks can
+    // free the set seen last and allocate the newest in the same place.
+    const uint64_t generation = set != nullptr ? set->generation : 0;
+    if (generation != lastGeneration || variant != lastVariation) {
         previewSynth.silenceAll();
         playheadBeats = 0.0;
         nextEvent = 0;
-        lastSet = set;
+        lastGeneration = generation;
         lastVariation = variant;
     }
     if (rewindRequest.exchange(-1.0f) >= 0.0f) {
@@ -244,8 +255,7 @@ void AssistantProcessor::run(float** outputs, uint32_t frames, RealtimeHost& hos
     if (set != nullptr && length > 0.0)
         position = std::max(std::min(static_cast<float>(playheadBeats / length * 100.0), 100.0f), 0.0f);
     paramValues[kPosition].exchange(position);
-    paramValues[kOutPeak].exchange(
-        static_cast<float>(20.0 * std::log10(std::max(static_cast<double>(peak), kPeakFloor))));
+    paramValues[kOutPeak].exchange(peakDecibels(peak));
 
     setInUse.exchange(nullptr);
     reportHostUpdates(host);

@@ -9,6 +9,8 @@ namespace brinmoor {
 // the new current one; every other retired set can go.
 void AssistantProcessor::publishProposalSet(ProposalSet* set) {
     retiredSets.reserve(retiredSets.size() + 1); // cannot fail after the exchange
+    // Written before the set is published and never after, so the audio thread reads it freely.
+    if (set != nullptr) set->generation = ++publishedSets;
     ProposalSet* previous = currentSet.exchange(set);
     if (previous != nullptr) retiredSets.push_back(previous);
     const ProposalSet* inUse = setInUse.load();

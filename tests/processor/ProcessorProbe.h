@@ -69,6 +69,16 @@ struct ProcessorProbe {
         }
     }
     static void announce(AssistantProcessor& p, const ProposalSet* set) { p.setInUse.store(set); }
+    // Takes the published set back without freeing it; the caller owns it.
+    static ProposalSet* withdrawCurrentSet(AssistantProcessor& p) {
+        Lock lock(p.stateMutex);
+        return p.currentSet.exchange(nullptr);
+    }
+    // Publishes a set as the worker does; the processor owns it from here.
+    static void publish(AssistantProcessor& p, ProposalSet* set) {
+        Lock lock(p.stateMutex);
+        p.publishProposalSet(set);
+    }
 
     // What the process loop does when a recording stops.
     static void handOverCapture(AssistantProcessor& p, const std::vector<CaptureEvent>& events,

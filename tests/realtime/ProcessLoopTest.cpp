@@ -22,8 +22,8 @@ bool converted(const AssistantProcessor& p) {
     return eventually([&] { return P::status(p) == kStatusKeySuggested && !P::captureBusy(p); });
 }
 
-// What outpeak reads for silence: the -90 dB floor (3.16228e-5) in decibels, as a float.
-const float kSilenceDb = static_cast<float>(20.0 * std::log10(3.16228e-5));
+// What outpeak reads for silence: exactly its declared minimum.
+constexpr float kSilenceDb = -90.0f;
 
 float levelGain(float db) {
     return static_cast<float>(std::pow(10.0, 0.05 * db));
@@ -435,6 +435,31 @@ TEST(ProcessLoopPreview, VariantChangeStartsTheNewVariantFromTheTop) {
     EXPECT_GT(s.value(kPosition), 0.0f);
 }
 
+// Two publications between blocks can free the set the preview was playing and allocate the newest
+// at its address. The preview must still notice a new set: start it from the top, not resume in the
+// middle of its events.
+TEST(ProcessLoopPreview, ANewSetAtTheAddressOfTheOldOneStartsFromTheTop) {
+    AudioSession s;
+    prepare(s, false);
+    s.set(kPlay, 1.0f);
+    s.playFor(1.0); // halfway through the four beats, past the first events
+    ASSERT_GT(s.value(kPosition), 40.0f);
+
+    // One held A4 of eight beats, published in the place of the set being played.
+    GenerationSettings settings;
+    for (int i = 0; i < kParameterCount; ++i)
+        settings.values[static_cast<std::size_t>(i)] = s.value(static_cast<ParameterIndex>(i));
+    ProposalSet* reused = P::withdrawCurrentSet(s.processor);
+    ASSERT_NE(reused, nullptr);
+    *reused = buildProposalSet(phraseOf({{0, 8, A4}}), settings);
+    P::publish(s.processor, reused);
+    ASSERT_EQ(P::currentSet(s.processor), reused);
+
+    s.block();
+    EXPECT_NEAR(s.value(kPosition), 256.0 / (kRate / 2.0) / 8.0 * 100.0, 1e-3) << "from the top";
+    EXPECT_GT(s.playFor(0.3), 0.01f) << "the held A4 sounds";
+}
+
 TEST(ProcessLoopPreview, DirtyProposalsAreNotPreviewedButTheOriginalIs) {
     AudioSession s;
     prepare(s, false);
@@ -475,16 +500,51 @@ TEST(ProcessLoopPreview, AllNotesOffLeavesThePreviewSounding) {
 
 TEST(ProcessLoopMeters, OutpeakIsThePeakOfTheLastBlockInDecibels) {
     AudioSession s;
-    EXPECT_EQ(s.value(kOutPeak), -90.0f); // the declared default, before any block
     s.press(E4, 127);
     for (int b = 0; b < 20; ++b) {
         const float peak = s.block();
-        ASSERT_EQ(s.value(kOutPeak),
-                  static_cast<float>(20.0 * std::log10(std::max(static_cast<double>(peak), 3.16228e-5))));
+        ASSERT_EQ(s.value(kOutPeak), static_cast<float>(20.0 * std::log10(static_cast<double>(peak))));
     }
-    s.block(0); // an empty block
-    EXPECT_EQ(s.value(kOutPeak), kSilenceDb);
-    EXPECT_NEAR(s.value(kOutPeak), -90.0f, 1e-4f);
+}
+
+// The meter's floor is the parameter's own minimum, exactly: a host showing it, or comparing it
+// with the declared range, sees -90 and not a hair above.
+TEST(ProcessLoopMeters, NothingHeardReadsExactlyMinus90) {
+    const struct {
+        const char* what;
+        void (*before)(AudioSession&);
+    } cases[] = {
+        {"a fresh processor", [](AudioSession&) {}},
+        {"an empty block", [](AudioSession& s) { s.block(0); }},
+        {"a silent block", [](AudioSession& s) { s.block(); }},
+        {"an empty block after a loud one",
+         [](AudioSession& s) {
+             s.press(E4, 127);
+             s.playFor(0.1);
+             s.block(0);
+         }},
+        {"silence after a released note",
+         [](AudioSession& s) {
+             s.press(E4, 127);
+             s.playFor(0.1);
+             s.lift(E4);
+             s.playFor(0.6); // release lasts about 0.47 s
+             s.block();
+         }},
+        {"bypass over a held note",
+         [](AudioSession& s) {
+             s.press(E4, 127);
+             s.playFor(0.1);
+             s.set(kBypass, 1.0f);
+             s.block();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AudioSession s;
+        c.before(s);
+        EXPECT_EQ(s.value(kOutPeak), -90.0f);
+    }
 }
 
 TEST(ProcessLoopMeters, EmptyBlockStillUpdatesPosition) {
