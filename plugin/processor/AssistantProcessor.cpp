@@ -64,6 +64,13 @@ void AssistantProcessor::setParameterValue(uint32_t index, float value) {
         if (changed) {
             markChanged();
             stopPreview();
+            // A saved setting arriving with a project restore: the restored proposals are built
+            // again with it, instead of being dropped or left stale. Working first, then the
+            // request, so the worker's final status is never overwritten.
+            if (restoreOpen.load()) {
+                status.store(kStatusWorking);
+                restoreRebuildRequested.store(true);
+            }
         }
     } else if (index == kVariation) {
         if (changed) stopPreview();
@@ -134,6 +141,8 @@ void AssistantProcessor::setState(const std::string& key, const char* value) {
                 previousStateWasNotes = true;
                 status.store(kStatusWorking);
                 markChanged();
+                restoreClosesAt = std::chrono::steady_clock::now() + restoreSettleTime;
+                restoreOpen.store(true);
             }
         } else if (key == "locks") {
             std::set<uint32_t> ids = parseLocksText(text);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -95,7 +96,9 @@ class AssistantProcessor {
     void runRestoreJob(JobInputs& job);
     void runGenerateJob(JobInputs& job);
     void runExportJob(JobInputs& job);
-    void endRestore(const JobInputs& job); // needs stateMutex
+    void endRestore(const JobInputs& job);            // needs stateMutex
+    void closeRestoreWhenSettled();                   // needs stateMutex
+    bool resultOvertaken(const JobInputs& job) const; // needs stateMutex
 
     // Proposal publication (ProposalPublication.cpp); called with stateMutex held.
     void publishProposalSet(ProposalSet* set);
@@ -117,6 +120,12 @@ class AssistantProcessor {
     std::atomic<const ProposalSet*> setInUse{nullptr}; // announced by the audio thread
     std::atomic<float> rewindRequest{-1.0f};           // -1 none; else rewind the preview
     std::atomic<bool> shutdownRequested{false};
+    // A host restoring a project hands over the saved settings before, with or after the saved
+    // notes, sometimes a good while later. While restoreOpen (set by a `notes` state, cleared by
+    // the worker once restoreClosesAt has passed) a changed setting belongs to that restore: it
+    // raises restoreRebuildRequested, and the worker rebuilds the restored proposals.
+    std::atomic<bool> restoreOpen{false};
+    std::atomic<bool> restoreRebuildRequested{false};
 
     // Capture hand-over: the audio thread fills captureEvents, then sets captureReady; the worker
     // reads them and clears captureBusy. The events are plain data guarded by that protocol.
@@ -145,6 +154,8 @@ class AssistantProcessor {
     bool notesRestorePending = false;
     bool previousStateWasNotes = false; // the last setState applied a `notes` state
     bool jobRunning = false;            // taken and not yet ended: the worker is not idle
+    std::chrono::steady_clock::time_point restoreClosesAt;
+    std::chrono::milliseconds restoreSettleTime{2000}; // how long a restore takes settings in
     int32_t exportMode = 0;
     std::vector<ProposalSet*> retiredSets;
     uint64_t publishedSets = 0; // generation of the last published set

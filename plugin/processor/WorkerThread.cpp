@@ -29,7 +29,19 @@ constexpr const char* kKeepOriginalText = "Elige otro nombre para conservar el M
 } // namespace
 
 bool AssistantProcessor::hasRequest() const {
-    return captureReady.load() || importRequested || restoreRequested || generateRequested || exportRequested;
+    return captureReady.load() || importRequested || restoreRequested || restoreRebuildRequested.load() ||
+           generateRequested || exportRequested;
+}
+
+// With stateMutex held. Settings that change after this belong to the user, not to the restore.
+void AssistantProcessor::closeRestoreWhenSettled() {
+    if (restoreOpen.load() && std::chrono::steady_clock::now() >= restoreClosesAt) restoreOpen.store(false);
+}
+
+// With stateMutex held: something changed while the job ran. When another request waits, the job
+// it starts decides the outcome; otherwise the result is still the newest there is.
+bool AssistantProcessor::resultOvertaken(const JobInputs& job) const {
+    return revision.load() != job.startRevision && hasRequest();
 }
 
 void AssistantProcessor::workerLoop() {
@@ -39,9 +51,11 @@ void AssistantProcessor::workerLoop() {
         {
             std::unique_lock<std::mutex> lock(stateMutex);
             const auto deadline = std::chrono::steady_clock::now() + kWakeInterval;
-            // The audio thread never notifies: a finished capture is seen by this timed wait.
+            // The audio thread never notifies: a finished capture, or a setting that a restore
+            // must take in, is seen by this timed wait.
             while (!shutdownRequested.load() && !hasRequest())
                 if (jobSignal.wait_until(lock, deadline) == std::cv_status::timeout) break;
+            closeRestoreWhenSettled();
             if (shutdownRequested.load()) return;
             if (!takeJob(job)) continue;
             observer = jobObserver;
@@ -64,8 +78,9 @@ bool AssistantProcessor::takeJob(JobInputs& job) {
         importRequested = false;
         job.kind = JobKind::Import;
         job.sourcePath = sourcePath;
-    } else if (restoreRequested) {
+    } else if (restoreRequested || restoreRebuildRequested.load()) {
         restoreRequested = false;
+        restoreRebuildRequested.store(false);
         job.kind = JobKind::Restore;
         job.restoreCarriesNotes = notesRestorePending;
     } else if (generateRequested) {
@@ -169,11 +184,17 @@ void AssistantProcessor::runRestoreJob(JobInputs& job) {
         set = std::make_unique<ProposalSet>(buildProposalSet(job.phrase, job.settings));
     std::lock_guard<std::mutex> lock(stateMutex);
     endRestore(job);
-    if (set == nullptr || revision.load() != job.startRevision)
-        return; // nothing to restore, or stale: the set is freed here, on the worker
+    if (resultOvertaken(job)) return; // a newer request rebuilds; the set is freed here, on the worker
+    if (set == nullptr) {
+        // A project saved without a phrase reopens as it was saved.
+        statusMessage.clear();
+        status.store(kStatusNothingDone);
+        return;
+    }
     statusMessage = kRestoredText;
     publishProposalSet(set.release());
-    settingsDirty.store(false);
+    // Changed by the user meanwhile (with nothing left to rebuild): ready, but stale.
+    if (revision.load() == job.startRevision) settingsDirty.store(false);
     status.store(kStatusProposalsReady);
 }
 
@@ -189,10 +210,11 @@ void AssistantProcessor::runGenerateJob(JobInputs& job) {
     auto set = std::make_unique<ProposalSet>(buildProposalSet(job.phrase, job.settings));
     std::string message = kProposalsReadyText + job.phrase.notice;
     std::lock_guard<std::mutex> lock(stateMutex);
-    if (revision.load() != job.startRevision) return;
+    if (resultOvertaken(job)) return;
     statusMessage = std::move(message);
     publishProposalSet(set.release());
-    settingsDirty.store(false);
+    // Changed by the user meanwhile (with nothing left to run): ready, but stale.
+    if (revision.load() == job.startRevision) settingsDirty.store(false);
     status.store(kStatusProposalsReady);
 }
 

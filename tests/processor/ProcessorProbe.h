@@ -56,6 +56,17 @@ struct ProcessorProbe {
         return !p.hasRequest() && !p.jobRunning;
     }
     static const ProposalSet* currentSet(const AssistantProcessor& p) { return p.currentSet.load(); }
+    static bool restoreOpen(const AssistantProcessor& p) { return p.restoreOpen.load(); }
+    // The project restore is over: settings changed from now on are the user's.
+    static void settleRestore(AssistantProcessor& p) {
+        Lock lock(p.stateMutex);
+        p.restoreOpen.store(false);
+    }
+    // How long a restore takes in the settings that arrive after its notes.
+    static void setRestoreSettleTime(AssistantProcessor& p, std::chrono::milliseconds time) {
+        Lock lock(p.stateMutex);
+        p.restoreSettleTime = time;
+    }
     static std::size_t retiredCount(const AssistantProcessor& p) {
         Lock lock(p.stateMutex);
         return p.retiredSets.size();

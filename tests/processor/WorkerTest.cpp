@@ -84,6 +84,7 @@ TEST(WorkerImport, SettingChangedWhileImportingDropsTheResult) {
     const std::string path = writeMidi("import-dropped.mid", tuneInEMajor());
     AssistantProcessor p;
     restorePhrase(p, tuneInC());
+    P::settleRestore(p);           // the setting below is the user's
     p.setState("action", "start"); // a user's command: the source below is an import of its own
     const ProposalSet* before = P::currentSet(p);
     JobLog log(p);
@@ -127,7 +128,9 @@ TEST(WorkerGenerate, RebuildsWithTheCurrentSettingsAndLocks) {
         EXPECT_EQ(formatNotesText(P::currentSet(p)->phrases[i]), formatNotesText(expected.phrases[i])) << i;
 }
 
-TEST(WorkerGenerate, StaleGenerationIsDroppedSilently) {
+// A generation overtaken by a change that asks for nothing more is still the newest result: it
+// is shown, marked stale, and the status does not stay at "working" with nothing to do.
+TEST(WorkerGenerate, GenerationOvertakenByAnEditIsReadyButStale) {
     AssistantProcessor p;
     restorePhrase(p, tuneInC());
     const ProposalSet* before = P::currentSet(p);
@@ -138,9 +141,28 @@ TEST(WorkerGenerate, StaleGenerationIsDroppedSilently) {
     p.setState("action", "lock:1");
     log.release();
     ASSERT_TRUE(log.waitEnded(1));
-    EXPECT_EQ(P::status(p), kStatusWorking);
-    EXPECT_EQ(P::currentSet(p), before);
+    EXPECT_TRUE(idle(p));
+    EXPECT_EQ(P::status(p), kStatusProposalsReady);
+    EXPECT_NE(P::currentSet(p), before);
     EXPECT_TRUE(P::dirty(p));
+}
+
+// An overtaking change that asks for a job of its own leaves the outcome to that job.
+TEST(WorkerGenerate, GenerationOvertakenByANewRequestIsDropped) {
+    AssistantProcessor p;
+    restorePhrase(p, tuneInC());
+    JobLog log(p);
+    log.holdNextJob();
+    p.setState("generate", "");
+    ASSERT_TRUE(log.waitHeld());
+    p.setState("locks", "1 ");
+    log.release();
+    ASSERT_TRUE(log.waitEnded(2));
+    ASSERT_TRUE(eventually([&] { return idle(p); }));
+    EXPECT_EQ(log.started(), std::vector<JobKind>({JobKind::Generate, JobKind::Restore}));
+    EXPECT_EQ(P::status(p), kStatusProposalsReady);
+    EXPECT_EQ(P::message(p), "Proyecto recuperado. Revisa tonalidad y propuesta.");
+    EXPECT_FALSE(P::dirty(p));
 }
 
 TEST(WorkerExport, VariantZeroWhileDirtyButNotAProposal) {
@@ -408,6 +430,105 @@ TEST(WorkerRestore, EmptyPhraseRestoresNothing) {
     ASSERT_TRUE(log.waitEnded(1));
     EXPECT_EQ(P::currentSet(p), nullptr);
     EXPECT_EQ(P::status(p), kStatusNothingDone);
+    EXPECT_TRUE(P::dirty(p));
+}
+
+// A project saved without a phrase reopens as it was saved: nothing done, no message.
+TEST(WorkerRestore, ProjectWithoutPhraseReopensAsSaved) {
+    AssistantProcessor saved;
+    const std::string notes = saved.getState("notes");
+    AssistantProcessor p;
+    p.setState("notes", notes.c_str());
+    p.setState("locks", "");
+    ASSERT_TRUE(eventually([&] { return idle(p); }));
+    EXPECT_EQ(P::status(p), kStatusNothingDone);
+    EXPECT_EQ(P::message(p), "");
+    EXPECT_EQ(P::currentSet(p), nullptr);
+}
+
+// The proposals a restore must end with: built from the restored phrase and locks with the
+// processor's settings of that moment.
+ProposalSet proposalsFor(const AssistantProcessor& p) {
+    GenerationSettings settings;
+    for (uint32_t i = 0; i < kParameterCount; ++i)
+        settings.values[i] = p.getParameterValue(i);
+    settings.lockedIds = P::locks(p);
+    return buildProposalSet(P::phrase(p), settings);
+}
+
+void expectRestoredWithTheSavedSettings(const AssistantProcessor& p) {
+    ASSERT_TRUE(eventually([&] { return idle(p) && P::status(p) != kStatusWorking; }));
+    EXPECT_EQ(P::status(p), kStatusProposalsReady) << P::message(p);
+    EXPECT_FALSE(P::dirty(p));
+    const ProposalSet expected = proposalsFor(p);
+    ASSERT_NE(P::currentSet(p), nullptr);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(formatNotesText(P::currentSet(p)->phrases[i]), formatNotesText(expected.phrases[i])) << i;
+}
+
+// The saved settings a host hands back with a project: key 9, scale 2, preserve 40, chords on.
+const std::vector<std::pair<uint32_t, float>> kSavedSettings = {
+    {kKey, 9.0f}, {kScale, 2.0f}, {kPreserve, 40.0f}, {kChords, 1.0f}};
+
+void applySavedSettings(AssistantProcessor& p) {
+    for (const auto& [index, value] : kSavedSettings)
+        p.setParameterValue(index, value);
+}
+
+// Hosts hand the saved settings over while the restore job runs, or after it ended (some a good
+// while later): both are part of the restore, whose proposals are rebuilt with them.
+TEST(WorkerRestore, SettingsArrivingDuringTheRestoreAreTakenIn) {
+    for (const bool whileRunning : {true, false}) {
+        SCOPED_TRACE(whileRunning ? "while the restore job runs" : "after it ended");
+        AssistantProcessor p;
+        JobLog log(p);
+        if (whileRunning) log.holdNextJob();
+        p.setState("notes", formatNotesText(tuneInEMajor()).c_str());
+        p.setState("locks", "1 4 ");
+        if (whileRunning) {
+            ASSERT_TRUE(log.waitHeld());
+        } else {
+            ASSERT_TRUE(eventually([&] { return P::status(p) == kStatusProposalsReady && idle(p); }));
+        }
+        applySavedSettings(p);
+        log.release();
+        expectRestoredWithTheSavedSettings(p);
+        EXPECT_EQ(P::message(p), "Proyecto recuperado. Revisa tonalidad y propuesta.");
+        EXPECT_EQ(P::locks(p), (std::set<uint32_t>{1, 4}));
+        EXPECT_EQ(p.getParameterValue(kKey), 9.0f);
+    }
+}
+
+// Once the restore has settled, a changed setting is the user's: the proposals become stale.
+TEST(WorkerRestore, ASettingChangedAfterTheRestoreSettledMarksTheProposalsStale) {
+    AssistantProcessor p;
+    P::setRestoreSettleTime(p, std::chrono::milliseconds(30));
+    restorePhrase(p, tuneInEMajor());
+    ASSERT_TRUE(eventually([&] { return !P::restoreOpen(p); }));
+    const ProposalSet* restored = P::currentSet(p);
+    p.setParameterValue(kPreserve, 40.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120)); // more than two wake-ups of the worker
+    EXPECT_TRUE(idle(p));
+    EXPECT_TRUE(P::dirty(p));
+    EXPECT_EQ(P::status(p), kStatusProposalsReady);
+    EXPECT_EQ(P::currentSet(p), restored);
+}
+
+// A restore overtaken by a user's change that asks for nothing more still shows its proposals,
+// marked stale, instead of leaving the status at "working".
+TEST(WorkerRestore, RestoreOvertakenByAnEditIsReadyButStale) {
+    AssistantProcessor p;
+    P::setRestoreSettleTime(p, std::chrono::milliseconds(0));
+    JobLog log(p);
+    log.holdNextJob();
+    p.setState("notes", formatNotesText(tuneInEMajor()).c_str());
+    ASSERT_TRUE(log.waitHeld());
+    p.setState("action", "lock:2");
+    log.release();
+    ASSERT_TRUE(log.waitEnded(1));
+    EXPECT_TRUE(idle(p));
+    EXPECT_EQ(P::status(p), kStatusProposalsReady);
+    EXPECT_NE(P::currentSet(p), nullptr);
     EXPECT_TRUE(P::dirty(p));
 }
 
