@@ -39,20 +39,22 @@ const ParameterSpec kParameters[kParameterCount] = {
 const char* const kProgramNames[kProgramCount] = {"Sencilla", "Ritmica", "Suave", "Tensa"};
 
 const StateSpec kStates[kStateCount] = {
-    {"source", kStateHintFilenamePath}, {"notes", 0}, {"locks", 0}, {"generate", 0}, {"export", 0},
-    {"action", 0}, {"info", kStateHintOnlyForUiHostReadable}, {"view", kStateHintOnlyForUiHostReadable},
+    {"source", kStateHintFilenamePath},
+    {"notes", 0},
+    {"locks", 0},
+    {"generate", kStateHintOnlyForDsp},
+    {"export", kStateHintOnlyForDsp},
+    {"action", kStateHintOnlyForDsp},
+    {"info", kStateHintOnlyForUiHostReadable},
+    {"view", kStateHintOnlyForUiHostReadable},
 };
 
 bool conformInputValue(int index, float& value) {
-    if (index < 0 || index >= kInputParameterCount || !std::isfinite(value))
-        return false;
+    if (index < 0 || index >= kInputParameterCount || !std::isfinite(value)) return false;
     const ParameterSpec& p = kParameters[index];
-    if (value > p.maximum)
-        value = p.maximum;
-    if (value < p.minimum)
-        value = p.minimum;
-    if (p.isInteger())
-        value = std::round(value); // std::round goes half away from zero
+    if (value > p.maximum) value = p.maximum;
+    if (value < p.minimum) value = p.minimum;
+    if (p.isInteger()) value = std::round(value); // std::round goes half away from zero
     return true;
 }
 

@@ -33,13 +33,25 @@ extern const ParameterSpec kParameters[kParameterCount];
 constexpr int kProgramCount = 4;
 extern const char* const kProgramNames[kProgramCount];
 
-// DPF's state hint bits.
+// DPF's state hint bits. The editor's commands are only for the DSP and hidden from the host:
+// messages, which no project holds or replays; info and view are outputs the host may only read.
 enum StateHint : uint32_t {
     kStateHintFilenamePath = 0x07,
+    kStateHintOnlyForDsp = 0x10,
     kStateHintOnlyForUiHostReadable = 0x21,
 };
 
-enum StateIndex : int { kStateSource = 0, kStateNotes, kStateLocks, kStateGenerate, kStateExport, kStateAction, kStateInfo, kStateView, kStateCount };
+enum StateIndex : int {
+    kStateSource = 0,
+    kStateNotes,
+    kStateLocks,
+    kStateGenerate,
+    kStateExport,
+    kStateAction,
+    kStateInfo,
+    kStateView,
+    kStateCount
+};
 
 struct StateSpec {
     const char* key;

@@ -57,8 +57,9 @@ struct DeclaredState {
 };
 
 const DeclaredState kStates[] = {
-    {"source", 0x07}, {"notes", 0},  {"locks", 0},   {"generate", 0},
-    {"export", 0},    {"action", 0}, {"info", 0x21}, {"view", 0x21},
+    // the commands are messages to the DSP (0x10): no project holds them
+    {"source", 0x07}, {"notes", 0},     {"locks", 0},   {"generate", 0x10},
+    {"export", 0x10}, {"action", 0x10}, {"info", 0x21}, {"view", 0x21},
 };
 
 TEST(PluginDescriptor, Identity) {

@@ -24,8 +24,7 @@
 namespace brinmoor::test {
 namespace {
 
-constexpr uint32_t kKeyId = 0, kScaleId = 1, kTempoId = 10, kChordsId = 8, kVariationId = 13, kStatusId = 19,
-                   kDirtyId = 20;
+constexpr uint32_t kKeyId = 0, kScaleId = 1, kTempoId = 10, kStatusId = 19, kDirtyId = 20;
 
 std::string statesBlob(const std::vector<std::pair<std::string, std::string>>& states) {
     return brinmoor::test::dpfStateBlob(states);
@@ -65,22 +64,15 @@ std::string stateOf(const hosts::ClapPlugin& plugin, const std::string& key) {
     return it == states.end() ? "(missing)" : it->second;
 }
 
-std::string message(const hosts::ClapPlugin& plugin) {
-    return parseInfoText(stateOf(plugin, "info")).fields.message;
-}
-
 std::vector<uint8_t> fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void setVariation(hosts::ClapPlugin& plugin, double value) {
-    hosts::InputEvents events;
-    events.paramValue(0, kVariationId, value);
-    plugin.process(512, events);
-}
-
-TEST(ClapEndToEnd, ImportKeyVariantsExportsAndGeneration) {
+// An import reaches a CLAP host as the key, scale and tempo parameters. The editor's commands are
+// not something a host or a project can send: a state blob holding them changes nothing and writes
+// no file (the same commands from the editor are exercised in-process, PluginEndToEndTest).
+TEST(ClapEndToEnd, ImportReportsTheKeyAndCommandsInAStateDoNothing) {
     const std::string source = writeDMajorPhrase("e2e");
     const std::vector<uint8_t> sourceBytes = fileBytes(source);
     const Phrase expected = parseMidiFile(readMidiFileBytes(source));
@@ -90,71 +82,29 @@ TEST(ClapEndToEnd, ImportKeyVariantsExportsAndGeneration) {
 
     command(*plugin, "source", source);
     ASSERT_TRUE(runWhileStatus(*plugin, 2.0));
-    ASSERT_EQ(status(*plugin), 1.0) << message(*plugin);
-    EXPECT_EQ(message(*plugin), " Tonalidad sugerida: revisala. " + expected.notice);
+    ASSERT_EQ(status(*plugin), 1.0);
     // DPF's CLAP wrapper does not pass the processor's own changes on as events: read them back.
     EXPECT_EQ(plugin->parameterValue(kKeyId), static_cast<double>(key.tonic));
     EXPECT_EQ(plugin->parameterValue(kScaleId), static_cast<double>(key.scale));
     EXPECT_EQ(plugin->parameterValue(kTempoId), static_cast<double>(static_cast<float>(expected.tempo)));
     EXPECT_EQ(plugin->parameterValue(kDirtyId), 1.0);
+    EXPECT_EQ(stateOf(*plugin, "notes"), formatNotesText(expected));
 
-    // The four variants' notes, each in the view text while selected.
-    for (int variation = 0; variation < 4; ++variation) {
-        setVariation(*plugin, variation);
-        ViewCopies view;
-        ASSERT_EQ(parseViewText(stateOf(*plugin, "view"), view), ViewReadResult::Read) << variation;
-        // The text keeps twelve digits, so compare what it holds.
-        EXPECT_EQ(formatNotesText(view.sourceView), formatNotesText(expected));
-        EXPECT_FALSE(view.resultView.notes.empty()) << variation;
-        if (variation == 0) {
-            EXPECT_EQ(view.resultView.notes, expected.notes); // the original's notes, as imported
-        }
+    const std::string out = ::testing::TempDir() + "clap-e2e-original.mid";
+    std::remove(out.c_str());
+    using States = std::vector<std::pair<std::string, std::string>>;
+    for (const States& commands :
+         {States{{"export", "0|" + out}}, States{{"export", "0|" + source}}, States{{"generate", "1"}},
+          States{{"generate", ""}}, States{{"action", "unlock"}}, States{{"action", "lockall"}}}) {
+        SCOPED_TRACE(commands[0].first + " " + commands[0].second);
+        ASSERT_TRUE(plugin->loadState(statesBlob(commands)));
+        runFor(*plugin, std::chrono::milliseconds(120));
+        EXPECT_EQ(status(*plugin), 1.0);
+        EXPECT_EQ(plugin->parameterValue(kDirtyId), 1.0);
+        EXPECT_EQ(stateOf(*plugin, "locks"), "");
     }
-
-    // Pending settings: the original exports, a proposal does not.
-    const std::string out0 = ::testing::TempDir() + "clap-e2e-original.mid";
-    setVariation(*plugin, 0);
-    command(*plugin, "export", "0|" + out0);
-    ASSERT_TRUE(runWhileStatus(*plugin, 4.0));
-    EXPECT_EQ(status(*plugin), 5.0) << message(*plugin);
-    EXPECT_EQ(message(*plugin), " MIDI exportado. Arrastralo a tu instrumento en el DAW.");
-    EXPECT_EQ(parseMidiFile(readMidiFileBytes(out0)).notes.size(), expected.notes.size());
-
-    setVariation(*plugin, 2);
-    command(*plugin, "export", "0|" + ::testing::TempDir() + "clap-e2e-proposal.mid");
-    ASSERT_TRUE(runWhileStatus(*plugin, 4.0));
-    EXPECT_EQ(status(*plugin), 6.0);
-    EXPECT_EQ(message(*plugin), " Genera de nuevo antes de exportar la propuesta.");
-
-    setVariation(*plugin, 0);
-    command(*plugin, "export", "0|" + source);
-    ASSERT_TRUE(runWhileStatus(*plugin, 4.0));
-    EXPECT_EQ(status(*plugin), 6.0);
-    EXPECT_EQ(message(*plugin), " Elige otro nombre para conservar el MIDI original.");
+    EXPECT_FALSE(std::ifstream(out).good()) << "a state wrote " << out;
     EXPECT_EQ(fileBytes(source), sourceBytes);
-
-    // Generation with chords, then the chords of a proposal export.
-    hosts::InputEvents chords;
-    chords.paramValue(0, kChordsId, 1.0);
-    plugin->process(512, chords);
-    command(*plugin, "generate", "");
-    ASSERT_TRUE(runWhileStatus(*plugin, 2.0));
-    EXPECT_EQ(status(*plugin), 3.0) << message(*plugin);
-    EXPECT_EQ(plugin->parameterValue(kDirtyId), 0.0);
-    EXPECT_EQ(message(*plugin), " Tres propuestas listas. Compara con Original. " + expected.notice);
-    setVariation(*plugin, 2);
-    ViewCopies view;
-    ASSERT_EQ(parseViewText(stateOf(*plugin, "view"), view), ViewReadResult::Read);
-    const auto chordNotes = std::count_if(view.resultView.notes.begin(), view.resultView.notes.end(),
-                                          [](const Note& n) { return n.isChord == 1; });
-    ASSERT_GT(chordNotes, 0);
-    const std::string out2 = ::testing::TempDir() + "clap-e2e-proposal2.mid";
-    command(*plugin, "export", "2|" + out2);
-    ASSERT_TRUE(runWhileStatus(*plugin, 4.0));
-    EXPECT_EQ(status(*plugin), 5.0) << message(*plugin);
-    EXPECT_EQ(static_cast<long>(parseMidiFile(readMidiFileBytes(out2)).notes.size()), chordNotes);
-    std::remove(out0.c_str());
-    std::remove(out2.c_str());
 }
 
 // A project saved by the host comes back with its notes and locks, also when the source file
@@ -194,9 +144,10 @@ TEST(ClapEndToEnd, ProjectRestoreKeepsTheSavedNotesWhenTheFileChanged) {
         auto reopened = newAssistant();
         ASSERT_TRUE(reopened->activate(48000.0, 1, 512));
         ASSERT_TRUE(reopened->loadState(project, chunk));
-        // The saved (empty) generate state runs too, and the wrapper hands back the parameters
-        // after the states, so the final status depends on timing; an import would replace the notes.
+        // A restore is only a restore: it ends with the proposals ready and up to date.
         runFor(*reopened, std::chrono::milliseconds(300));
+        EXPECT_EQ(status(*reopened), 3.0);
+        EXPECT_EQ(reopened->parameterValue(kDirtyId), 0.0);
         EXPECT_EQ(stateOf(*reopened, "notes"), saved.at("notes"));
         EXPECT_EQ(stateOf(*reopened, "locks"), "1 3 ");
         EXPECT_EQ(stateOf(*reopened, "source"), source);

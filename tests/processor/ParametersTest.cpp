@@ -79,6 +79,7 @@ TEST(ProcessorParameters, SideEffectsOfEachChange) {
     for (const Row& r : rows) {
         AssistantProcessor p;
         restorePhrase(p, tuneInC());
+        P::settleRestore(p); // the changes below are the user's
         ASSERT_FALSE(P::dirty(p));
         p.setParameterValue(kPlay, 1.0f);
         const int32_t revision = P::revision(p);
@@ -109,6 +110,7 @@ TEST(ProcessorParameters, RecordStopsThePreviewEvenWhenAlreadyOn) {
 TEST(ProcessorParameters, ProgramsSelectTheStyle) {
     AssistantProcessor p;
     restorePhrase(p, tuneInC());
+    P::settleRestore(p); // the program below is the user's choice
     p.setParameterValue(kPlay, 1.0f);
     const int32_t revision = P::revision(p);
     p.loadProgram(2);

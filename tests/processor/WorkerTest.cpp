@@ -107,6 +107,7 @@ TEST(WorkerGenerate, RebuildsWithTheCurrentSettingsAndLocks) {
     tune.notice = "Mapa de tempo reducido al primer tempo. ";
     p.setState("notes", formatNotesText(tune).c_str());
     ASSERT_TRUE(eventually([&] { return P::status(p) == kStatusProposalsReady; }));
+    P::settleRestore(p); // the changes below are the user's
     p.setParameterValue(kSeed, 77.0f);
     p.setState("action", "lock:2");
     EXPECT_TRUE(P::dirty(p));
