@@ -1,6 +1,9 @@
 #include "BrinmoorUI.hpp"
 
 #include "BrinmoorPlugin.hpp"
+#include "UserFolders.h"
+
+#include <cstdlib>
 
 START_NAMESPACE_DISTRHO
 
@@ -75,12 +78,43 @@ void BrinmoorUILink::setState(const char* key, const char* value) {
     ui.setState(key, value);
 }
 
-void BrinmoorUILink::openFileBrowser(FileDialogPurpose purpose) {
+bool BrinmoorUILink::openFileBrowser(FileDialogPurpose purpose) {
     const FileDialogRequest request = fileDialogRequest(purpose);
     FileBrowserOptions options;
     options.saving = request.saving;
     options.title = request.title;
-    ui.openFileBrowser(options);
+    return ui.openFileBrowser(options);
+}
+
+DialogProgramStart BrinmoorUILink::startDialogProgram(const DialogProgramRequest& request) {
+    dialogProgram.reset();
+    const FoundDialogProgram program = findDialogProgram(std::getenv("PATH"));
+    if (program.path.empty()) return DialogProgramStart::NoProgram;
+    DialogProgramRequest attached = request;
+#if !defined(DISTRHO_OS_WINDOWS) && !defined(DISTRHO_OS_MAC)
+    attached.parentWindow = static_cast<uint64_t>(ui.getWindow().getNativeWindowHandle());
+#endif
+    dialogProgram = startDialogProcess(dialogProgramArguments(program.kind, program.path, attached));
+    return dialogProgram ? DialogProgramStart::Started : DialogProgramStart::Failed;
+}
+
+DialogOutcome BrinmoorUILink::pollDialogProgram(std::string& path) {
+    if (!dialogProgram) return DialogOutcome::Failed;
+    const DialogOutcome outcome = dialogProgram->poll(path);
+    if (outcome != DialogOutcome::Running) dialogProgram.reset();
+    return outcome;
+}
+
+std::string BrinmoorUILink::musicFolder() {
+    return userMusicFolder();
+}
+
+bool BrinmoorUILink::makeFolders(const std::string& path) {
+    return brinmoor::makeFolders(path);
+}
+
+bool BrinmoorUILink::nameIsTaken(const std::string& path) {
+    return brinmoor::nameIsTaken(path);
 }
 
 void BrinmoorUILink::repaint() {
@@ -97,6 +131,11 @@ std::string BrinmoorUILink::infoText() {
 
 std::string BrinmoorUILink::viewText() {
     return static_cast<BrinmoorPlugin*>(ui.getPluginInstancePointer())->viewText();
+}
+
+std::string BrinmoorUILink::sourcePath() {
+    auto* plugin = static_cast<BrinmoorPlugin*>(ui.getPluginInstancePointer());
+    return plugin != nullptr ? plugin->sourcePath() : std::string();
 }
 
 UI* createUI() {

@@ -2,6 +2,7 @@
 
 #include "DistrhoUI.hpp"
 
+#include "DialogProgram.h"
 #include "EditorController.h"
 #include "EditorGeometry.h"
 #include "EditorLink.h"
@@ -19,14 +20,22 @@ class BrinmoorUILink : public brinmoor::EditorLink {
     void editParameter(uint32_t index, bool started) override;
     void setParameterValue(uint32_t index, float value) override;
     void setState(const char* key, const char* value) override;
-    void openFileBrowser(brinmoor::FileDialogPurpose purpose) override;
+    bool openFileBrowser(brinmoor::FileDialogPurpose purpose) override;
     void repaint() override;
+    brinmoor::DialogProgramStart startDialogProgram(const brinmoor::DialogProgramRequest& request) override;
+    brinmoor::DialogOutcome pollDialogProgram(std::string& path) override;
+    std::string musicFolder() override;
+    bool makeFolders(const std::string& path) override;
+    bool nameIsTaken(const std::string& path) override;
     bool hasProcessor() override;
     std::string infoText() override;
     std::string viewText() override;
+    std::string sourcePath() override;
 
   private:
     UI& ui;
+    // The dialog program still open, if any (editor thread only); ending it ends the program.
+    std::unique_ptr<brinmoor::DialogProcess> dialogProgram;
 };
 
 // The plug-in window as DPF sees it. Behaviour lives in brinmoor::EditorController; this class

@@ -46,6 +46,9 @@ class EditorController {
     void clickNote(float x, float y);
     void finishSection();
     void openDialog(FileDialogPurpose purpose);
+    void watchDialogProgram();
+    void exportWithoutDialog(const std::string& source);
+    void showMessage(const std::string& text);
     void poll();
     void applyInfoText(const std::string& text);
     void applyViewText(const std::string& text);
@@ -69,7 +72,14 @@ bool conformShownValue(uint32_t index, float& value);
 // The text sent with the "locks" state: ids ascending, each followed by one blank.
 std::string locksTextOf(const EditorState& state);
 
-// The value of the "export" state for a chosen path: mode digit, "|", path ending in ".mid".
+// The value of the "export" state for a chosen path: mode digit, "|", the path with ".mid" added
+// unless it already ends in ".mid" or ".midi" (any letter case).
 std::string exportStateValue(int32_t exportMode, const std::string& path);
+
+// What the status line says when a file dialog cannot be had.
+constexpr const char* kDialogFailedText = "No se pudo abrir el dialogo de archivos.";
+constexpr const char* kDialogClosedText = "El dialogo de archivos se cerro con un error.";
+constexpr const char* kNoExportFolderText = "No se pudo guardar en ";
+constexpr const char* kTypeExtensionToReplaceText = ": escribe el nombre con .mid para reemplazarlo.";
 
 } // namespace brinmoor

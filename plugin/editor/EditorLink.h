@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DialogProgram.h"
 #include "EditorState.h"
 
 #include <cstdint>
@@ -16,13 +17,27 @@ class EditorLink {
     virtual void editParameter(uint32_t index, bool started) = 0;
     virtual void setParameterValue(uint32_t index, float value) = 0;
     virtual void setState(const char* key, const char* value) = 0;
-    virtual void openFileBrowser(FileDialogPurpose purpose) = 0;
+    // Shows the framework's file dialog; false when it has none to show (on Linux: saving
+    // without the desktop portal).
+    virtual bool openFileBrowser(FileDialogPurpose purpose) = 0;
     virtual void repaint() = 0;
+
+    // Where the framework has no dialog: the desktop's dialog program as a child process, whose
+    // answer the editor polls from its idle callback. Starting one ends any other still open.
+    virtual DialogProgramStart startDialogProgram(const DialogProgramRequest& request) = 0;
+    virtual DialogOutcome pollDialogProgram(std::string& path) = 0;
+
+    // The user's folders, for an export saved without any dialog, and the names already taken.
+    virtual std::string musicFolder() = 0;
+    virtual bool makeFolders(const std::string& path) = 0;
+    virtual bool nameIsTaken(const std::string& path) = 0;
 
     // The processor in the same process; false when the framework gives no access to it.
     virtual bool hasProcessor() = 0;
     virtual std::string infoText() = 0;
     virtual std::string viewText() = 0;
+    // The file the processor's phrase was imported from; empty for a recorded phrase.
+    virtual std::string sourcePath() = 0;
 };
 
 // How each file dialog is presented.

@@ -12,6 +12,7 @@ constexpr uint32_t kPollEveryTicks = 3;
 } // namespace
 
 void EditorController::idle() {
+    if (s.dialogProgramOpen) watchDialogProgram();
     ++s.idleTicks;
     if (s.idleTicks % kPollEveryTicks != 0) return;
     if (!link.hasProcessor()) return;
@@ -39,6 +40,7 @@ void EditorController::applyInfoText(const std::string& text) {
     const InfoReading reading = parseInfoText(text);
     const InfoFields& f = reading.fields;
     // Fields that could not be read leave the editor's copy as it was.
+    if (reading.fieldsRead >= 1) s.processorStatus = f.status;
     if (reading.fieldsRead >= 2) s.pendingChanges = f.dirty != 0;
     const std::pair<int, float> shown[] = {{kPosition, f.position}, {kKey, f.key},       {kScale, f.scale},
                                            {kTempo, f.tempo},       {kRecord, f.record}, {kPlay, f.play}};

@@ -41,6 +41,14 @@ struct EditorState {
 
     int32_t exportMode = 0;
     FileDialogPurpose fileDialogPurpose = FileDialogPurpose::NoDialog;
+    // A dialog program (zenity, kdialog) is open and polled at every idle call.
+    bool dialogProgramOpen = false;
+    // The last export saved without a dialog, named in the status line once it is written, and
+    // every path sent that way, so a second click never picks a name still being written.
+    std::string exportedWithoutDialog;
+    std::set<std::string> pathsExportedWithoutDialog;
+    // The processor's status code (info text field 1).
+    int32_t processorStatus = 0;
 
     uint32_t idleTicks = 0;
     std::string lastInfoText;

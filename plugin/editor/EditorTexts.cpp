@@ -1,5 +1,7 @@
 #include "EditorTexts.h"
 
+#include "StatusCode.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -115,6 +117,10 @@ std::string resultViewTitle(const EditorState& s) {
 
 StatusLine statusLine(const EditorState& s) {
     if (s.pendingChanges && s.param(kVariation) > 0.0f) return {kPendingText, true};
+    // Saved without a dialog: the user has to be told where.
+    if (!s.exportedWithoutDialog.empty() && s.processorStatus == kStatusExported)
+        return {"MIDI exportado en " + s.exportedWithoutDialog + ". Arrastralo a tu instrumento en el DAW.",
+                s.pendingChanges};
     return {s.statusMessage, s.pendingChanges};
 }
 

@@ -85,6 +85,10 @@ std::string BrinmoorPlugin::viewText() const {
     return core.viewText();
 }
 
+std::string BrinmoorPlugin::sourcePath() const {
+    return core.getState("source");
+}
+
 void BrinmoorPlugin::activate() {
     core.activate(getSampleRate());
 }

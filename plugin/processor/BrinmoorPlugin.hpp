@@ -46,6 +46,8 @@ class BrinmoorPlugin : public Plugin {
     // directly on this instance.
     virtual std::string infoText() const;
     virtual std::string viewText() const;
+    // The imported file's path (the `source` state), which names an export saved without a dialog.
+    virtual std::string sourcePath() const;
 
   private:
     brinmoor::AssistantProcessor core;

@@ -264,11 +264,19 @@ TEST_F(EditorPolling, ExportPathsEndInDotMid) {
     } cases[] = {
         {1, "/tmp/melodia", "1|/tmp/melodia.mid"},
         {0, "/tmp/tema.mid", "0|/tmp/tema.mid"},
-        {2, "/tmp/TEMA.MID", "2|/tmp/TEMA.MID.mid"},
+        // A MIDI extension in any letter case is kept, never doubled (OUT2.MID once became
+        // OUT2.MID.mid).
+        {2, "/tmp/TEMA.MID", "2|/tmp/TEMA.MID"},
+        {0, "/home/ana/OUT2.MID", "0|/home/ana/OUT2.MID"},
+        {0, "/tmp/Tema.Mid", "0|/tmp/Tema.Mid"},
+        {3, "/tmp/x.midi", "0|/tmp/x.midi"},
+        {1, "/tmp/X.MIDI", "1|/tmp/X.MIDI"},
         {0, "a.m", "0|a.m.mid"},
         {0, ".mi", "0|.mi.mid"},
         {0, ".mid", "0|.mid"},
-        {3, "/tmp/x.midi", "0|/tmp/x.midi.mid"},
+        {0, "/tmp/tema.mid.bak", "0|/tmp/tema.mid.bak.mid"},
+        {0, "/tmp/tema.midix", "0|/tmp/tema.midix.mid"},
+        {0, "/tmp/ca\xc3\xb1\xc3\xb3n \xf0\x9f\x8e\xb9", "0|/tmp/ca\xc3\xb1\xc3\xb3n \xf0\x9f\x8e\xb9.mid"},
     };
     for (const auto& c : cases) {
         RecordingLink recorder;

@@ -40,8 +40,27 @@ class RecordingLink : public EditorLink {
         states.push_back({key, value});
         log.push_back(std::string("state ") + key);
     }
-    void openFileBrowser(FileDialogPurpose purpose) override { dialogs.push_back(purpose); }
+    bool openFileBrowser(FileDialogPurpose purpose) override {
+        dialogs.push_back(purpose);
+        return frameworkHasDialog;
+    }
     void repaint() override { ++repaints; }
+    DialogProgramStart startDialogProgram(const DialogProgramRequest& request) override {
+        programRequests.push_back(request);
+        return programStart;
+    }
+    DialogOutcome pollDialogProgram(std::string& path) override {
+        ++programPolls;
+        if (programOutcome == DialogOutcome::Chosen) path = programAnswer;
+        return programOutcome;
+    }
+    std::string musicFolder() override { return music; }
+    bool makeFolders(const std::string& path) override {
+        madeFolders.push_back(path);
+        return foldersCanBeMade;
+    }
+    bool nameIsTaken(const std::string& path) override { return takenNames.count(path) != 0; }
+    std::string sourcePath() override { return source; }
     bool hasProcessor() override { return processorPresent; }
     std::string infoText() override {
         ++infoReads;
@@ -67,6 +86,19 @@ class RecordingLink : public EditorLink {
     std::vector<FileDialogPurpose> dialogs;
     std::vector<std::string> log;
     int repaints = 0;
+
+    // The framework's dialog, the dialog program and the file system as the test sets them.
+    bool frameworkHasDialog = true;
+    DialogProgramStart programStart = DialogProgramStart::NoProgram;
+    DialogOutcome programOutcome = DialogOutcome::Running;
+    std::string programAnswer;
+    std::vector<DialogProgramRequest> programRequests;
+    int programPolls = 0;
+    std::string music = "/home/ana/Musica";
+    bool foldersCanBeMade = true;
+    std::vector<std::string> madeFolders;
+    std::set<std::string> takenNames;
+    std::string source;
 
     bool processorPresent = true;
     std::string info;

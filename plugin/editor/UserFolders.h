@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace brinmoor {
+
+// The few questions about the user's folders that the editor asks when it saves without a dialog.
+// One implementation per platform (UserFoldersPosix.cpp, UserFoldersWindows.cpp); paths are UTF-8.
+
+// The user's music folder (XDG user dirs, else ~/Music); empty when it cannot be told.
+std::string userMusicFolder();
+
+// Creates the folder and any missing parents; true when it exists afterwards.
+bool makeFolders(const std::string& path);
+
+// Whether something (a file, a folder, a link, even a dangling one) already has this name.
+bool nameIsTaken(const std::string& path);
+
+} // namespace brinmoor
