@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The VST3 bundle, freshly built in a folder of its own, through the field's validators (read
+# ../shared/validators/README.md): Steinberg's validator must report no failure, and pluginval at
+# strictness 10, under a virtual display, must pass plainly and with its tests shuffled for a few
+# fixed seeds (0x1269f70 once found the program not restored after a state load). A missing
+# validator fails the stage. About 4 minutes on 2 cores, most of it pluginval.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+root="$PWD"
+build=build-validators-vst3
+tools="$root/../shared/validators/bin"
+seeds=(0x1269f70 0x5eed 0xb41a5)
+
+for tool in validator pluginval; do
+  if [ ! -x "$tools/$tool" ]; then
+    echo "Validator missing: $tools/$tool"
+    exit 1
+  fi
+done
+if ! command -v xvfb-run >/dev/null; then
+  echo "xvfb-run missing (scripts/packages/hosts.txt lists it)"
+  exit 1
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINMOOR_WERROR=ON -DBRINMOOR_BUILD_TESTS=OFF \
+  -DBRINMOOR_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target Brinmoor-Assistant-vst3
+bundle="$root/$build/bin/Brinmoor-Assistant.vst3"
+logs="$root/$build/validator-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+
+status=0
+# Prints the log's tail and marks the stage failed.
+failed() {
+  echo "FAILED: $1 (log: $2)"
+  tail -40 "$2"
+  status=1
+}
+
+started=$SECONDS
+log="$logs/steinberg-validator.log"
+if "$tools/validator" -e "$bundle" >"$log" 2>&1 && grep -Eq '[1-9][0-9]* tests passed, 0 tests failed' "$log"; then
+  echo "Steinberg validator: $(grep -Eo '[0-9]+ tests passed, [0-9]+ tests failed' "$log" | tail -1)"
+else
+  failed "Steinberg validator" "$log"
+fi
+
+# pluginval keeps its settings under HOME; a scratch one leaves the user's alone.
+export HOME="$root/$build/pluginval-home"
+mkdir -p "$HOME"
+runs=("plain")
+for seed in "${seeds[@]}"; do runs+=("$seed"); done
+for run in "${runs[@]}"; do
+  args=(--strictness-level 10 --timeout-ms 120000)
+  [ "$run" != plain ] && args+=(--randomise --seed "$run")
+  log="$logs/pluginval-$run.log"
+  if xvfb-run -a -s "-screen 0 1280x1024x24" "$tools/pluginval" "${args[@]}" --validate "$bundle" >"$log" 2>&1 &&
+    grep -q '^SUCCESS' "$log"; then
+    echo "pluginval ($run): SUCCESS"
+  else
+    failed "pluginval ($run)" "$log"
+  fi
+done
+echo "Validators took $((SECONDS - started)) s"
+exit $status
