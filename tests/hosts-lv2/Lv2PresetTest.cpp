@@ -372,8 +372,7 @@ TEST(Lv2Presets, LoadingAPresetKeepsThePhraseLocksAndOtherSettings) {
         EXPECT_EQ(set, (std::map<std::string, float>{{"style", float(program)}}))
             << "only the style port is set";
 
-        EXPECT_NE(settledStatus(host), 6.0f) << "nothing failed";
-        EXPECT_EQ(host.port("dirty"), 1.0f) << "the new style marks the proposals out of date";
+        EXPECT_EQ(settledStatus(host), 3.0f) << "the proposals stay ready, nothing failed";
         EXPECT_EQ(projectData(host.savedStates()), before) << "phrase, locks and source are untouched";
         std::map<std::string, float> portsAfter = host.controlPorts();
         portsBefore.erase("style");
