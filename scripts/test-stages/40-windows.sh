@@ -34,3 +34,13 @@ if [ ${#display[@]} -gt 0 ] && grep -q 'SKIPPED \] WindowsModules\.' Testing/Tem
   grep -B2 'SKIPPED \] WindowsModules\.' Testing/Temporary/LastTest.log | head -20
   exit 1
 fi
+
+# brinmoor.exe against the Linux build: byte-identical proposals on the MIDI corpus and a few
+# hundred seeded random phrases and settings. The Linux tool is built in the main run's folder
+# with its options, so that run reuses it.
+cd ..
+cmake -S . -B build -G Ninja -DBRINMOOR_WERROR=ON >/dev/null
+cmake --build build -j "$(nproc)" --target brinmoor
+# A persistent wineserver spares each of the few dozen runs its start-up (the trap above ends it).
+wineserver -p
+bash scripts/compare-cli-builds.sh build/bin/brinmoor "wine $PWD/$build/bin/brinmoor.exe" "$build/cli-compare"

@@ -5,45 +5,58 @@
 namespace brinmoor::cli {
 
 namespace {
-void put32(std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
-}
-void put16(std::vector<uint8_t>& b, uint16_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void putTag(std::vector<uint8_t>& b, const char* tag) {
-    b.insert(b.end(), tag, tag + 4);
-}
+
+// Writes little-endian fields into a buffer sized up front (no growth, one allocation).
+class ByteWriter {
+  public:
+    explicit ByteWriter(uint8_t* at) : out(at) {}
+    void u32(uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            *out++ = uint8_t(v >> (8 * i));
+    }
+    void u16(uint16_t v) {
+        *out++ = uint8_t(v);
+        *out++ = uint8_t(v >> 8);
+    }
+    void tag(const char* text) {
+        std::memcpy(out, text, 4);
+        out += 4;
+    }
+
+  private:
+    uint8_t* out;
+};
+
+constexpr std::size_t kHeaderBytes = 58;
+
 } // namespace
 
 std::vector<uint8_t> buildWavFileBytes(const std::vector<float>& samples, uint32_t sampleRate) {
     const uint32_t dataBytes = uint32_t(samples.size() * sizeof(float));
-    std::vector<uint8_t> b;
-    b.reserve(58 + dataBytes);
-    putTag(b, "RIFF");
+    std::vector<uint8_t> b(kHeaderBytes + dataBytes);
+    ByteWriter w(b.data());
+    w.tag("RIFF");
     // Float samples want the 18-byte format chunk and a fact chunk (frames per channel).
-    put32(b, 4 + 26 + 12 + 8 + dataBytes);
-    putTag(b, "WAVE");
-    putTag(b, "fmt ");
-    put32(b, 18);
-    put16(b, 3); // IEEE float
-    put16(b, 2);
-    put32(b, sampleRate);
-    put32(b, sampleRate * 2 * 4);
-    put16(b, 2 * 4);
-    put16(b, 32);
-    put16(b, 0); // no extension
-    putTag(b, "fact");
-    put32(b, 4);
-    put32(b, uint32_t(samples.size() / 2));
-    putTag(b, "data");
-    put32(b, dataBytes);
+    w.u32(4 + 26 + 12 + 8 + dataBytes);
+    w.tag("WAVE");
+    w.tag("fmt ");
+    w.u32(18);
+    w.u16(3); // IEEE float
+    w.u16(2);
+    w.u32(sampleRate);
+    w.u32(sampleRate * 2 * 4);
+    w.u16(2 * 4);
+    w.u16(32);
+    w.u16(0); // no extension
+    w.tag("fact");
+    w.u32(4);
+    w.u32(uint32_t(samples.size() / 2));
+    w.tag("data");
+    w.u32(dataBytes);
     for (float s : samples) {
         uint32_t bits;
         std::memcpy(&bits, &s, sizeof bits);
-        put32(b, bits);
+        w.u32(bits);
     }
     return b;
 }
