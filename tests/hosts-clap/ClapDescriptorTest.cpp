@@ -1,5 +1,6 @@
 // What a CLAP host sees of Brinmoor Assistant before it plays a note.
 
+#include "BrinmoorVersion.h"
 #include "ClapTestSupport.h"
 #include "PluginDescription.h"
 
@@ -77,9 +78,32 @@ TEST_F(ClapDescriptor, IdentityAndFeatures) {
     EXPECT_EQ(seen.description, "Brinmoor Assistant: local MIDI composition, note correction, rhythm, locked "
                                 "notes, chord suggestions and three variations.");
     EXPECT_EQ(seen.features, (std::vector<std::string>{"instrument", "synthesizer", "stereo"}));
-    // DPF 1.6 leaves the CLAP descriptor's version string empty (see the README's notes on formats);
-    // a host shows no version for the CLAP build.
-    EXPECT_EQ(seen.version, "");
+    // the product version, as the VST3 build shows it
+    EXPECT_EQ(seen.version, kVersionString);
+}
+
+TEST(ClapModuleTest, TheVersionComesFromThePluginItself) {
+    // the probe says 1.0.0 in its getVersion(): the wrapper writes what each plug-in declares
+    const auto descriptors = probeModule().descriptors();
+    ASSERT_EQ(descriptors.size(), 1u);
+    EXPECT_STREQ(descriptors[0]->version, "1.0.0");
+}
+
+TEST(ClapModuleTest, CreatesNothingForAnIdThatIsNotTheAssistant) {
+    const clap_plugin_factory_t& factory = assistantModule().factory();
+    clap_host_t host{};
+    host.clap_version = CLAP_VERSION;
+    host.name = "Brinmoor test host";
+    host.vendor = host.url = host.version = "";
+    for (const char* id : {"audio.brinmoor.assistant_GARBAGE_THAT_SHOULD_NOT_MATCH", "audio.brinmoor",
+                           "audio.brinmoor.assistant ", "AUDIO.BRINMOOR.ASSISTANT",
+                           "audio.brinmoor.clap-probe", "", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(id != nullptr ? id : "(null)");
+        const clap_plugin_t* plugin = factory.create_plugin(&factory, &host, id);
+        EXPECT_EQ(plugin, nullptr);
+        if (plugin != nullptr) plugin->destroy(plugin);
+    }
+    EXPECT_THROW(hosts::ClapPlugin(assistantModule(), "audio.brinmoor.assistant.v2"), std::runtime_error);
 }
 
 TEST_F(ClapDescriptor, TwoOutputChannelsAndNoAudioInput) {
@@ -99,11 +123,12 @@ TEST_F(ClapDescriptor, OneMidiNoteInputAndNoNoteOutput) {
     EXPECT_TRUE(seen.noteOutputs.empty());
 }
 
-TEST_F(ClapDescriptor, SupportsStateButOffersNoPresets) {
+TEST_F(ClapDescriptor, SupportsStateAndLoadsPresets) {
     EXPECT_TRUE(seen.hasState);
-    // DPF 1.6's CLAP wrapper carries no programs: no preset extension is offered.
-    EXPECT_FALSE(plugin->hasExtension("clap.preset-load"));
-    EXPECT_FALSE(plugin->hasExtension("clap.preset-load.draft/2"));
+    // the programs are presets stored inside the plug-in (ClapPresetTest.cpp)
+    EXPECT_TRUE(plugin->hasExtension("clap.preset-load/2"));
+    EXPECT_TRUE(plugin->hasExtension("clap.preset-load.draft/2"));
+    EXPECT_NE(assistantModule().presetDiscoveryFactory(), nullptr);
 }
 
 TEST_F(ClapDescriptor, TwentyTwoParametersAsDeclared) {

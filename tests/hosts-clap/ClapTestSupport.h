@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -159,6 +160,42 @@ inline bool playUntilStatus(hosts::ClapPlugin& plugin, std::initializer_list<dou
 inline bool playUntilKeySuggested(hosts::ClapPlugin& plugin,
                                   const std::function<void(const hosts::ProcessResult&)>& onBlock) {
     return playUntilStatus(plugin, {1.0, 3.0}, onBlock);
+}
+
+constexpr uint32_t kInputParameterCount = 18; // ids 0..17; the four outputs follow
+
+// What a host keeps of an instance in its project: the phrase, the locks, the source path and
+// every input parameter (as text, so that one map compares them all and names what differs).
+inline std::map<std::string, std::string> heldByProject(const hosts::ClapPlugin& plugin) {
+    std::map<std::string, std::string> held;
+    const auto states = savedStates(plugin.saveState().value_or(""));
+    for (const char* key : {"notes", "locks", "source"})
+        held[key] = states.count(key) == 1 ? states.at(key) : "(missing)";
+    for (uint32_t id = 0; id < kInputParameterCount; ++id) {
+        std::ostringstream value;
+        value.precision(17);
+        value << plugin.parameterValue(id).value_or(NAN);
+        held["parameter " + std::to_string(id)] = value.str();
+    }
+    return held;
+}
+
+// An active instance holding the phrase of a .mid file with the given notes locked and the given
+// settings, once the worker has read the file and restored the locks.
+inline std::unique_ptr<hosts::ClapPlugin>
+assistantHolding(const std::string& midiPath, const std::string& locks,
+                 std::initializer_list<std::pair<uint32_t, double>> settings) {
+    auto plugin = newAssistant();
+    EXPECT_TRUE(plugin->activate(48000.0, 1, 512));
+    EXPECT_TRUE(plugin->loadState(projectWithSource(midiPath)));
+    EXPECT_TRUE(playUntilKeySuggested(*plugin, [](const hosts::ProcessResult&) {}));
+    EXPECT_TRUE(plugin->loadState(stateWith("locks", locks)));
+    hosts::InputEvents events;
+    for (const auto& [id, value] : settings)
+        events.paramValue(0, id, value);
+    plugin->process(512, events);
+    EXPECT_TRUE(playUntilStatus(*plugin, {1.0, 3.0}, [](const hosts::ProcessResult&) {}));
+    return plugin;
 }
 
 } // namespace brinmoor::test

@@ -35,6 +35,13 @@ ClapModule::~ClapModule() {
     dlclose(library);
 }
 
+const clap_preset_discovery_factory_t* ClapModule::presetDiscoveryFactory() const {
+    for (const char* id : {CLAP_PRESET_DISCOVERY_FACTORY_ID, CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT})
+        if (const void* factory = pluginEntry->get_factory(id))
+            return static_cast<const clap_preset_discovery_factory_t*>(factory);
+    return nullptr;
+}
+
 std::vector<const clap_plugin_descriptor_t*> ClapModule::descriptors() const {
     std::vector<const clap_plugin_descriptor_t*> result;
     const uint32_t count = pluginFactory->get_plugin_count(pluginFactory);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clap/entry.h"
+#include "clap/factory/preset-discovery.h"
 #include "clap/plugin-factory.h"
 
 #include <string>
@@ -20,6 +21,8 @@ class ClapModule {
     const std::string& path() const { return modulePath; }
     const clap_plugin_entry_t& entry() const { return *pluginEntry; }
     const clap_plugin_factory_t& factory() const { return *pluginFactory; }
+    // The preset-discovery factory (or its draft id), or nullptr when the module has none.
+    const clap_preset_discovery_factory_t* presetDiscoveryFactory() const;
 
     // The descriptors the factory lists, in factory order.
     std::vector<const clap_plugin_descriptor_t*> descriptors() const;

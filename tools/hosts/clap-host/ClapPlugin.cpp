@@ -26,6 +26,19 @@ const clap_host_state_t kHostState = {
     [](const clap_host_t* h) { ++static_cast<HostCalls*>(h->host_data)->stateMarkDirty; },
 };
 
+const clap_host_preset_load_t kHostPresetLoad = {
+    [](const clap_host_t* h, uint32_t, const char*, const char* loadKey, int32_t, const char*) {
+        HostCalls* calls = static_cast<HostCalls*>(h->host_data);
+        ++calls->presetLoadErrors;
+        calls->lastPresetLoadKey = loadKey != nullptr ? loadKey : "";
+    },
+    [](const clap_host_t* h, uint32_t, const char*, const char* loadKey) {
+        HostCalls* calls = static_cast<HostCalls*>(h->host_data);
+        ++calls->presetLoaded;
+        calls->lastPresetLoadKey = loadKey != nullptr ? loadKey : "";
+    },
+};
+
 struct WriteStream {
     std::string bytes;
     clap_ostream_t stream{this, [](const clap_ostream_t* s, const void* buffer, uint64_t size) -> int64_t {
@@ -75,6 +88,8 @@ clap_event_transport_t makeTransport(const Transport& t) {
 const void* ClapPlugin::getExtension(const clap_host_t*, const char* id) {
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kHostParams;
     if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &kHostState;
+    if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0 || std::strcmp(id, CLAP_EXT_PRESET_LOAD_COMPAT) == 0)
+        return &kHostPresetLoad;
     return nullptr;
 }
 
@@ -105,6 +120,9 @@ ClapPlugin::ClapPlugin(const ClapModule& module, const std::string& pluginId) {
     }
     params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
     state = static_cast<const clap_plugin_state_t*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
+    for (const char* id : {CLAP_EXT_PRESET_LOAD, CLAP_EXT_PRESET_LOAD_COMPAT})
+        if (presetLoad == nullptr)
+            presetLoad = static_cast<const clap_plugin_preset_load_t*>(plugin->get_extension(plugin, id));
 }
 
 ClapPlugin::~ClapPlugin() {
@@ -275,6 +293,11 @@ bool ClapPlugin::loadState(const std::string& bytes, uint32_t chunkSize) {
     ReadStream r{bytes};
     r.chunk = chunkSize;
     return state->load(plugin, &r.stream);
+}
+
+std::optional<bool> ClapPlugin::loadPreset(uint32_t locationKind, const char* location, const char* loadKey) {
+    if (presetLoad == nullptr) return std::nullopt;
+    return presetLoad->from_location(plugin, locationKind, location, loadKey);
 }
 
 void ClapPlugin::idle() {

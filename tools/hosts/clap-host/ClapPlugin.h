@@ -6,6 +6,7 @@
 #include "clap/ext/audio-ports.h"
 #include "clap/ext/note-ports.h"
 #include "clap/ext/params.h"
+#include "clap/ext/preset-load.h"
 #include "clap/ext/state.h"
 #include "clap/host.h"
 #include "clap/plugin.h"
@@ -74,6 +75,9 @@ struct HostCalls {
     uint32_t paramsClear = 0;
     uint32_t paramsRequestFlush = 0;
     uint32_t stateMarkDirty = 0;
+    uint32_t presetLoaded = 0;     // clap_host_preset_load.loaded
+    uint32_t presetLoadErrors = 0; // clap_host_preset_load.on_error
+    std::string lastPresetLoadKey; // the load key of either
 };
 
 // One plug-in instance inside this host: created and initialised on construction, deactivated and
@@ -117,6 +121,10 @@ class ClapPlugin {
     // Loads a saved state, offering it in reads of at most chunkSize bytes (0: all at once).
     bool loadState(const std::string& bytes, uint32_t chunkSize = 0);
 
+    // Loads a preset that preset discovery found, through the plug-in's preset-load extension (or
+    // its draft id); nullopt when the plug-in has neither.
+    std::optional<bool> loadPreset(uint32_t locationKind, const char* location, const char* loadKey);
+
     // Runs on_main_thread when the plug-in asked for a callback.
     void idle();
 
@@ -128,6 +136,7 @@ class ClapPlugin {
     const clap_plugin_t* plugin = nullptr;
     const clap_plugin_params_t* params = nullptr;
     const clap_plugin_state_t* state = nullptr;
+    const clap_plugin_preset_load_t* presetLoad = nullptr;
     bool isActive = false;
     bool isProcessing = false;
     uint32_t maxBlock = 0;
