@@ -41,6 +41,9 @@ fi
 cd ..
 cmake -S . -B build -G Ninja -DBRINMOOR_WERROR=ON >/dev/null
 cmake --build build -j "$(nproc)" --target brinmoor
-# A persistent wineserver spares each of the few dozen runs its start-up (the trap above ends it).
+# A persistent wineserver spares each of the few dozen runs its start-up (the trap above ends it);
+# the one the tests left is ended first, since a second cannot start beside it.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w >/dev/null 2>&1 || true
 wineserver -p
 bash scripts/compare-cli-builds.sh build/bin/brinmoor "wine $PWD/$build/bin/brinmoor.exe" "$build/cli-compare"
