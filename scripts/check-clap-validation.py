@@ -45,6 +45,9 @@ def main(validator_path, info_path, presets_path, version):
         seen[test] = status
         if status == "success":
             print(f"pass      {test}")
+        elif test == "scan-time" and status == "warning":
+            # timed on a shared machine: slow is reported, not failed (the tool's own verdict)
+            print(f"slow      {test}: {details}")
         elif test in TOOL_LIMITS and status == "failed":
             print(f"tool limit {test}: {details} ({TOOL_LIMITS[test]})")
         elif test in NOT_RUN_BY_TOOL and status == "skipped" and "not yet" in details:
