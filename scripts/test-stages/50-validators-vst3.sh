@@ -3,7 +3,8 @@
 # ../shared/validators/README.md): Steinberg's validator must report no failure, and pluginval at
 # strictness 10, under a virtual display, must pass plainly and with its tests shuffled for a few
 # fixed seeds (0x1269f70 once found the program not restored after a state load). A missing
-# validator fails the stage. About 4 minutes on 2 cores, most of it pluginval.
+# validator fails the stage. About 2 minutes of CPU in all (the build, then 1.5 to 2 minutes of
+# validators on the clock).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 root="$PWD"
@@ -26,6 +27,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINMOOR_WERROR=ON 
   -DBRINMOOR_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target Brinmoor-Assistant-vst3
 bundle="$root/$build/bin/Brinmoor-Assistant.vst3"
+echo "Build took $SECONDS s"
 logs="$root/$build/validator-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
