@@ -23,6 +23,10 @@ BrinmoorUI::BrinmoorUI() : UI(kDefaultWidth, kDefaultHeight, false), link(*this)
                            static_cast<uint>(kMinimumHeight * scale), true, false);
 }
 
+std::string BrinmoorUI::statusLineText() const {
+    return statusLine(controller.state()).text;
+}
+
 void BrinmoorUI::parameterChanged(uint32_t index, float value) {
     controller.parameterChanged(index, value);
 }
@@ -83,6 +87,10 @@ bool BrinmoorUILink::openFileBrowser(FileDialogPurpose purpose) {
     FileBrowserOptions options;
     options.saving = request.saving;
     options.title = request.title;
+    options.filterName = request.filterName;
+    options.filterPatterns = request.filterPatterns;
+    options.allFilesName = request.allFilesName;
+    options.defaultExtension = request.defaultExtension;
     return ui.openFileBrowser(options);
 }
 

@@ -44,6 +44,9 @@ class BrinmoorUI : public UI {
   public:
     BrinmoorUI();
 
+    // What the status line shows now; the window tests' host reads it.
+    std::string statusLineText() const;
+
   protected:
     void parameterChanged(uint32_t index, float value) override;
     void programLoaded(uint32_t index) override;

@@ -48,8 +48,11 @@ void EditorController::programLoaded(uint32_t index) {
 }
 
 FileDialogRequest fileDialogRequest(FileDialogPurpose purpose) {
-    if (purpose == FileDialogPurpose::ExportFile) return {true, "Exportar MIDI (.mid)"};
-    return {false, "Importar MIDI (.mid)"};
+    FileDialogRequest request{purpose == FileDialogPurpose::ExportFile,
+                              purpose == FileDialogPurpose::ExportFile ? "Exportar MIDI (.mid)"
+                                                                       : "Importar MIDI (.mid)"};
+    if (request.saving) request.defaultExtension = "mid";
+    return request;
 }
 
 // The framework's dialog first (Windows, macOS, the desktop portal, DPF's own X11 browser for
@@ -121,8 +124,10 @@ void EditorController::exportWithoutDialog(const std::string& source) {
     link.setState("export", exportStateValue(s.exportMode, path).c_str());
     s.pathsExportedWithoutDialog.insert(path);
     s.exportedWithoutDialog = path;
-    // The processor has just taken the request; until its next text says otherwise it is working.
+    // The processor has just taken the request: its status is read afresh at the next poll, even
+    // when the export is done by then and the info text reads as it did after an earlier one.
     s.processorStatus = kStatusExporting;
+    s.lastInfoText.clear();
     s.fileDialogPurpose = FileDialogPurpose::NoDialog;
     link.repaint();
 }

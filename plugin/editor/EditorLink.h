@@ -44,6 +44,13 @@ class EditorLink {
 struct FileDialogRequest {
     bool saving;
     const char* title;
+    // Where the dialog can filter by type (Windows): MIDI files first, all files as a choice.
+    const char* filterName = "MIDI (*.mid, *.midi)";
+    const char* filterPatterns = "*.mid;*.midi";
+    const char* allFilesName = "Todos los archivos (*.*)";
+    // Added by a save dialog that can (Windows) to a name typed without extension; the editor
+    // adds ".mid" itself wherever the dialog did not.
+    const char* defaultExtension = nullptr;
 };
 FileDialogRequest fileDialogRequest(FileDialogPurpose purpose);
 

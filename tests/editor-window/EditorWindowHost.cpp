@@ -4,8 +4,10 @@
 // synthetic X events and check what reached the processor.
 //
 //   editor-window-host SNAPSHOT_FILE
-//   commands: "state KEY VALUE", "param INDEX VALUE", "quit"
+//   commands: "state KEY VALUE", "param INDEX VALUE", "env NAME VALUE" (set in this process, as a
+//   user's session would have it: PATH, HOME, XDG_MUSIC_DIR), "quit"
 
+#include "BrinmoorUI.hpp"
 #include "DistrhoPluginInternal.hpp"
 #include "DistrhoUIInternal.hpp"
 
@@ -18,6 +20,18 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+// The window the exporter creates, caught on its way (the program links with
+// --wrap=_ZN7DISTRHO8createUIEv), so the snapshot can hold its status line.
+extern "C" DISTRHO::UI* __real__ZN7DISTRHO8createUIEv();
+namespace {
+DISTRHO::BrinmoorUI* createdWindow = nullptr;
+}
+extern "C" DISTRHO::UI* __wrap__ZN7DISTRHO8createUIEv() {
+    DISTRHO::UI* ui = __real__ZN7DISTRHO8createUIEv();
+    createdWindow = dynamic_cast<DISTRHO::BrinmoorUI*>(ui);
+    return ui;
+}
 
 START_NAMESPACE_DISTRHO
 
@@ -118,6 +132,12 @@ class WindowHost {
             std::string value;
             std::getline(words >> std::ws, value);
             plugin.setState(key.c_str(), value.c_str());
+        } else if (verb == "env") {
+            std::string name;
+            words >> name;
+            std::string value;
+            std::getline(words >> std::ws, value);
+            if (!name.empty()) ::setenv(name.c_str(), value.c_str(), 1);
         } else if (verb == "param") {
             uint32_t index = 0;
             float value = 0.0f;
@@ -157,6 +177,7 @@ class WindowHost {
         for (char& c : view)
             if (c == '\n') c = '|';
         out << "view " << view << '\n';
+        if (createdWindow != nullptr) out << "statusline " << createdWindow->statusLineText() << '\n';
         out << "gestures";
         for (const std::string& g : gestures)
             out << ' ' << g;

@@ -7,7 +7,9 @@ Opens the plug-in with its window in editor-window-host, then:
   2. imports a phrase through the `source` state, waits for the window's poll and checks the notes
      in the source view, clicks one note and checks that the processor's `locks` state holds it,
      clicks "GENERAR 3 PROPUESTAS" and waits for status 3, drags a knob, resets it with a right
-     click and turns the wheel over the tempo button, checking each value in the processor.
+     click and turns the wheel over the tempo button, checking each value in the processor;
+  3. imports through DPF's own X11 browser, then saves without the desktop portal: through zenity,
+     through kdialog, and with no dialog program at all into the music folder.
 
 Exit status 0 when every check passes; each failure is printed.
 """
@@ -401,6 +403,100 @@ def check_import_dialog(window, phrase):
     check(s.get("source") == chosen, "the chosen file is sent as the source state (%s)" % s.get("source"))
 
 
+def wait_for_file(path, timeout=20.0):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if os.path.exists(path):
+            time.sleep(0.3)  # the rename is atomic, but let the status reach the snapshot
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def is_midi_file(path):
+    with open(path, "rb") as f:
+        return f.read(4) == b"MThd"
+
+
+def program_folder(window, programs):
+    """A PATH folder holding exactly these programs, as a user's system with only them installed."""
+    folder = os.path.join(window.work, "path-" + ("-".join(programs) or "none"))
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for program in programs:
+        os.symlink(shutil.which(program), os.path.join(folder, program))
+    return folder
+
+
+def focus(window, wid, timeout=10.0):
+    """Focuses a dialog once it is mapped (a window found by name may not be shown yet)."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        result = subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=window.env, capture_output=True)
+        if result.returncode == 0:
+            return True
+        time.sleep(0.3)
+    return False
+
+
+def check_export_through_dialog_program(window, program):
+    """Without the desktop portal DPF has no save dialog: GUARDAR .MID runs the desktop's dialog
+    program, which the test answers with a name typed without extension."""
+    if not check(shutil.which(program) is not None, program + " is installed (scripts/packages/editor.txt)"):
+        return
+    window.send("env PATH " + program_folder(window, [program]))
+    target = os.path.join(window.folder, program + "-salida.mid")
+    if os.path.exists(target):
+        os.remove(target)  # left by an earlier run: the name typed must be new
+    window.click(700, 676)  # GUARDAR .MID
+    dialog = find_window(window, "Exportar MIDI", timeout=30)
+    if not check(dialog is not None, "GUARDAR .MID opens %s titled Exportar MIDI (.mid)" % program):
+        return
+    if not check(focus(window, dialog), "%s: its dialog takes the focus" % program):
+        return
+    time.sleep(1.5)
+    window.xdotool("key", "ctrl+a")
+    window.xdotool("type", "--delay", "40", program + "-salida")
+    time.sleep(0.5)
+    window.xdotool("key", "Return")
+    written = wait_for_file(target)
+    check(written and is_midi_file(target), "%s: the chosen name is written with .mid added (%s)" % (program, target))
+    s = window.wait_for(lambda s: s["param"].get(19) == 5, "status 5 after the %s export" % program)
+    check(s["param"].get(19) == 5, "%s: the processor reports the export" % program)
+    check(find_window(window, "Exportar MIDI", timeout=1.0) is None, "%s: the dialog has closed" % program)
+
+
+def check_export_without_dialog(window):
+    """With no dialog program at all the export goes to the music folder, is named in the status
+    line, and a second click never replaces the first file."""
+    music = os.path.join(window.work, "musica")
+    shutil.rmtree(music, ignore_errors=True)
+    window.send("env PATH " + program_folder(window, []))
+    window.send("env XDG_MUSIC_DIR " + music)
+    folder = os.path.join(music, "Brinmoor Assistant")
+    first = os.path.join(folder, "tema-original.mid")
+    second = os.path.join(folder, "tema-original-2.mid")
+
+    window.click(700, 676)
+    check(wait_for_file(first) and is_midi_file(first), "without a dialog the export is written to " + first)
+    s = window.wait_for(lambda s: first in s.get("statusline", ""), "the status line naming the file")
+    check(first in s.get("statusline", ""), "the status line names the file (%s)" % s.get("statusline"))
+    before = os.stat(first)
+    with open(first, "rb") as f:
+        first_bytes = f.read()
+
+    window.click(700, 676)
+    check(wait_for_file(second) and is_midi_file(second), "a second click writes a new file " + second)
+    s = window.wait_for(lambda s: second in s.get("statusline", ""), "the status line naming the second file")
+    check(second in s.get("statusline", ""), "the status line names the second file")
+    after = os.stat(first)
+    with open(first, "rb") as f:
+        check(f.read() == first_bytes and (after.st_ino, after.st_mtime_ns) == (before.st_ino, before.st_mtime_ns),
+              "the first file is left as it was")
+    check(sorted(os.listdir(folder)) == ["tema-original-2.mid", "tema-original.mid"],
+          "the folder holds the two exports and nothing else (%s)" % os.listdir(folder))
+
+
 def start_xvfb():
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
@@ -441,6 +537,10 @@ def main():
         end_to_end(window, os.path.abspath(args.phrase))
         check_stretched(window)
         check_import_dialog(window, os.path.abspath(args.phrase))
+        window.wait_for(lambda s: s["param"].get(19) == 1, "the chosen file imported (status 1)")
+        for program in ("zenity", "kdialog"):
+            check_export_through_dialog_program(window, program)
+        check_export_without_dialog(window)
     finally:
         if window is not None:
             window.quit()

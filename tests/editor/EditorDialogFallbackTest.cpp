@@ -173,6 +173,15 @@ TEST_F(DialogFallback, WithNoDialogProgramTheExportGoesToTheMusicFolder) {
     processorReports(kStatusExported, "MIDI exportado. Arrastralo a tu instrumento en el DAW. ");
     EXPECT_EQ(statusText(), "MIDI exportado en " + second + ". Arrastralo a tu instrumento en el DAW.");
 
+    // A third export finished before the next poll: the processor's text reads as it did after
+    // the second, and still the line names the new file.
+    link.forget();
+    clickSave();
+    const std::string third = kDefaultFolder + "/tema-cercana-3.mid";
+    EXPECT_EQ(link.states, (std::vector<SentState>{{"export", "0|" + third}}));
+    pollOnce(editor);
+    EXPECT_EQ(statusText(), "MIDI exportado en " + third + ". Arrastralo a tu instrumento en el DAW.");
+
     // Names taken on the disk are skipped too.
     link.takenNames.insert(kDefaultFolder + "/tema-cercana-3.mid");
     link.forget();

@@ -150,6 +150,15 @@ TEST_F(EditorPress, FileButtonsOpenTheirDialog) {
     EXPECT_STREQ(fileDialogRequest(FileDialogPurpose::ImportSource).title, "Importar MIDI (.mid)");
     EXPECT_TRUE(fileDialogRequest(FileDialogPurpose::ExportFile).saving);
     EXPECT_STREQ(fileDialogRequest(FileDialogPurpose::ExportFile).title, "Exportar MIDI (.mid)");
+    // Both list MIDI files first with all files as a choice; a save adds "mid" where the dialog can.
+    for (const FileDialogPurpose purpose : {FileDialogPurpose::ImportSource, FileDialogPurpose::ExportFile}) {
+        const FileDialogRequest request = fileDialogRequest(purpose);
+        EXPECT_STREQ(request.filterName, "MIDI (*.mid, *.midi)");
+        EXPECT_STREQ(request.filterPatterns, "*.mid;*.midi");
+        EXPECT_STREQ(request.allFilesName, "Todos los archivos (*.*)");
+    }
+    EXPECT_EQ(fileDialogRequest(FileDialogPurpose::ImportSource).defaultExtension, nullptr);
+    EXPECT_STREQ(fileDialogRequest(FileDialogPurpose::ExportFile).defaultExtension, "mid");
 }
 
 TEST_F(EditorPress, RightClickOnAKnobRestoresItsDefault) {
