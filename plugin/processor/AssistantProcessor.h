@@ -4,6 +4,7 @@
 #include "GuideSynth.h"
 #include "ParameterIndex.h"
 #include "Phrase.h"
+#include "ProposalScratch.h"
 #include "ProposalSet.h"
 #include "RealtimeHost.h"
 #include "StatusCode.h"
@@ -14,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -103,6 +105,10 @@ class AssistantProcessor {
     // Proposal publication (ProposalPublication.cpp); called with stateMutex held.
     void publishProposalSet(ProposalSet* set);
     void freeAllSets();
+    // A set to build into: a spare one (its storage grown by earlier builds) when there is one.
+    std::unique_ptr<ProposalSet> takeSpareSet();
+    // Worker: builds into a spare set, holding stateMutex only to take the set.
+    std::unique_ptr<ProposalSet> buildSetUnlocked(const Phrase& source, const GenerationSettings& settings);
 
     // Process loop (ProcessLoop.cpp); audio thread only.
     void reportHostUpdates(RealtimeHost& host);
@@ -158,6 +164,9 @@ class AssistantProcessor {
     std::chrono::milliseconds restoreSettleTime{2000}; // how long a restore takes settings in
     int32_t exportMode = 0;
     std::vector<ProposalSet*> retiredSets;
+    // Replaced sets the audio thread can no longer reach, kept so that the next builds write into
+    // memory that is already there instead of fresh pages (at most kMostSpareSets).
+    std::vector<ProposalSet*> spareSets;
     uint64_t publishedSets = 0; // generation of the last published set
     JobObserver jobObserver;
 
@@ -173,6 +182,9 @@ class AssistantProcessor {
     bool wasPlaying = false;
     bool recording = false;
     double captureElapsed = 0.0; // seconds since the capture started
+
+    // ---- Worker thread only ----------------------------------------------------------------------
+    ProposalScratch buildScratch; // working memory of every build, kept between builds
 
     // ---- Worker thread: started last, so every member above is ready ---------------------------
     std::thread worker;

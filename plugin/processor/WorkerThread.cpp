@@ -162,7 +162,8 @@ void AssistantProcessor::acceptSourcePhrase(Phrase&& source, const JobInputs& jo
     settings.values[kScale] = static_cast<float>(detected.scale);
     settings.values[kTempo] = static_cast<float>(source.tempo);
     // Built before anything changes, so a failure leaves the processor as it was.
-    auto set = std::make_unique<ProposalSet>(buildProposalSet(source, settings));
+    std::unique_ptr<ProposalSet> set = takeSpareSet();
+    buildProposalSet(*set, source, settings, buildScratch);
     std::string message = kKeySuggestedText + source.notice;
 
     for (int index : {static_cast<int>(kKey), static_cast<int>(kScale), static_cast<int>(kTempo)}) {
@@ -180,8 +181,7 @@ void AssistantProcessor::acceptSourcePhrase(Phrase&& source, const JobInputs& jo
 
 void AssistantProcessor::runRestoreJob(JobInputs& job) {
     std::unique_ptr<ProposalSet> set;
-    if (!job.phrase.notes.empty())
-        set = std::make_unique<ProposalSet>(buildProposalSet(job.phrase, job.settings));
+    if (!job.phrase.notes.empty()) set = buildSetUnlocked(job.phrase, job.settings);
     std::lock_guard<std::mutex> lock(stateMutex);
     endRestore(job);
     if (resultOvertaken(job)) return; // a newer request rebuilds; the set is freed here, on the worker
@@ -207,7 +207,7 @@ void AssistantProcessor::endRestore(const JobInputs& job) {
 
 void AssistantProcessor::runGenerateJob(JobInputs& job) {
     if (job.phrase.notes.empty()) throw UserError(kNothingToGenerateText);
-    auto set = std::make_unique<ProposalSet>(buildProposalSet(job.phrase, job.settings));
+    auto set = buildSetUnlocked(job.phrase, job.settings);
     std::string message = kProposalsReadyText + job.phrase.notice;
     std::lock_guard<std::mutex> lock(stateMutex);
     if (resultOvertaken(job)) return;

@@ -552,6 +552,36 @@ TEST(WorkerPublication, AnnouncedSetSurvivesUntilReleased) {
     ASSERT_TRUE(eventually([&] { return P::retiredCount(p) == 0 && idle(p); }));
 }
 
+// A replaced set nobody reads any more is kept and built over by a later job, so builds write into
+// memory that is already there; what they write is the same as a fresh build.
+TEST(WorkerPublication, ReplacedSetsAreBuiltOverAgain) {
+    AssistantProcessor p;
+    restorePhrase(p, tuneInC());
+    const ProposalSet* first = P::currentSet(p);
+    const uint64_t firstStamp = first->generation;
+    std::vector<const ProposalSet*> published{first};
+    for (int seed = 2; seed < 6; ++seed) {
+        p.setParameterValue(kSeed, static_cast<float>(seed));
+        p.setState("generate", "");
+        ASSERT_TRUE(eventually([&] { return !P::dirty(p) && idle(p); }));
+        published.push_back(P::currentSet(p));
+        EXPECT_EQ(P::retiredCount(p), 0u); // nothing announced: nothing waits
+        GenerationSettings settings;
+        for (uint32_t i = 0; i < kParameterCount; ++i)
+            settings.values[i] = p.getParameterValue(i);
+        const ProposalSet fresh = buildProposalSet(P::phrase(p), settings);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(P::currentSet(p)->phrases[i], fresh.phrases[i]) << "seed " << seed << ", phrase " << i;
+            EXPECT_EQ(P::currentSet(p)->events[i], fresh.events[i]) << "seed " << seed << ", phrase " << i;
+        }
+    }
+    // Two sets take turns: the one replaced by a publication is the next one built over.
+    EXPECT_EQ(published[2], published[0]);
+    EXPECT_EQ(published[3], published[1]);
+    EXPECT_NE(published[1], published[0]);
+    EXPECT_GT(P::currentSet(p)->generation, firstStamp);
+}
+
 TEST(WorkerLifetime, DestructorLetsARunningJobFinish) {
     auto p = std::make_unique<AssistantProcessor>();
     restorePhrase(*p, tuneInC());

@@ -460,6 +460,26 @@ TEST(ProcessLoopPreview, ANewSetAtTheAddressOfTheOldOneStartsFromTheTop) {
     EXPECT_GT(s.playFor(0.3), 0.01f) << "the held A4 sounds";
 }
 
+// The worker builds over replaced sets: two generations between two blocks put the newest set at
+// the address of the one the preview was playing, and the preview starts it from the top.
+TEST(ProcessLoopPreview, ARebuiltSetAtTheSameAddressStartsFromTheTop) {
+    AudioSession s;
+    prepare(s, false);
+    const ProposalSet* played = P::currentSet(s.processor);
+    s.set(kPlay, 1.0f);
+    s.playFor(1.0);
+    EXPECT_GT(s.value(kPosition), 40.0f);
+    for (const float seed : {2.0f, 3.0f}) {
+        s.set(kSeed, seed);
+        s.processor.setState("generate", "");
+        ASSERT_TRUE(eventually([&] { return !P::dirty(s.processor) && idle(s.processor); }));
+    }
+    ASSERT_EQ(P::currentSet(s.processor), played); // built over the storage of the played set
+    s.set(kPlay, 1.0f);
+    s.block();
+    EXPECT_NEAR(s.value(kPosition), 256.0 / (kRate / 2.0) / 4.0 * 100.0, 1e-3);
+}
+
 TEST(ProcessLoopPreview, DirtyProposalsAreNotPreviewedButTheOriginalIs) {
     AudioSession s;
     prepare(s, false);
