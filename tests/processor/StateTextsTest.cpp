@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <locale>
+#include <random>
 #include <string>
 
 namespace brinmoor {
@@ -79,6 +81,57 @@ TEST(StateTextNumbers, NotesTextWritesDoublesLikePrintfTwelveDigits) {
         p.tempo = v;
         const std::string text = formatNotesText(p);
         EXPECT_EQ(text, printfText("%.12g", v) + " 4 4 0\n") << v;
+    }
+}
+
+// The writer forms the twelve digits of ordinary values itself from the exact binary value: every
+// kind of double it meets must still come out as printf writes it, ties and carries included.
+TEST(StateTextNumbers, EveryKindOfDoubleIsWrittenLikePrintfTwelveDigits) {
+    std::mt19937_64 random(12);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const struct {
+        const char* what;
+        std::function<double()> next;
+    } kinds[] = {
+        {"any bit pattern",
+         [&] {
+             const uint64_t bits = random();
+             double v;
+             std::memcpy(&v, &bits, sizeof v);
+             return v;
+         }},
+        {"beats on the 1/960 grid", [&] { return static_cast<double>(random() % 491520) / 960.0; }},
+        {"placed beats", [&] { return 256.0 * unit(random) * (1.0 + 0.7 * unit(random)); }},
+        {"across the written range", [&] { return std::pow(10.0, -6.0 + 19.0 * unit(random)); }},
+        {"ties at the thirteenth digit",
+         [&] {
+             // k / 2^n with few enough bits that the exact value ends in ...5 right after digit 12.
+             const int n = 1 + static_cast<int>(random() % 40);
+             return std::ldexp(static_cast<double>(random() % (uint64_t{1} << 52)), -n);
+         }},
+        {"next to powers of ten",
+         [&] {
+             const double power = std::pow(10.0, static_cast<double>(static_cast<int>(random() % 20) - 6));
+             double v = power * (1.0 - 5e-13 + 1e-12 * unit(random));
+             return random() % 2 == 0 ? v : std::nextafter(power, 0.0);
+         }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        for (int i = 0; i < 50000; ++i) {
+            const double v = kind.next();
+            if (std::isnan(v)) continue;
+            Phrase p;
+            p.tempo = v;
+            const std::string text = formatNotesText(p);
+            ASSERT_EQ(text, printfText("%.12g", v) + " 4 4 0\n") << std::hexfloat << v;
+        }
+    }
+    for (const double v : {std::ldexp(1.0, -13), 100000000000.5, 100000000001.5, 0.0001220703125,
+                           999999999999.5, 99999999999.95, 0.00099999999999951, 9.99999999999951e-05}) {
+        Phrase p;
+        p.tempo = v;
+        EXPECT_EQ(formatNotesText(p), printfText("%.12g", v) + " 4 4 0\n") << std::hexfloat << v;
     }
 }
 
