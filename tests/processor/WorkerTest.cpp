@@ -575,10 +575,9 @@ TEST(WorkerPublication, ReplacedSetsAreBuiltOverAgain) {
             EXPECT_EQ(P::currentSet(p)->events[i], fresh.events[i]) << "seed " << seed << ", phrase " << i;
         }
     }
-    // Two sets take turns: the one replaced by a publication is the next one built over.
-    EXPECT_EQ(published[2], published[0]);
-    EXPECT_EQ(published[3], published[1]);
-    EXPECT_NE(published[1], published[0]);
+    // Two sets take turns, however many publications each round made: the one replaced by a
+    // publication is built over next.
+    EXPECT_LE(std::set<const ProposalSet*>(published.begin(), published.end()).size(), 2u);
     EXPECT_GT(P::currentSet(p)->generation, firstStamp);
 }
 

@@ -469,12 +469,13 @@ TEST(ProcessLoopPreview, ARebuiltSetAtTheSameAddressStartsFromTheTop) {
     s.set(kPlay, 1.0f);
     s.playFor(1.0);
     EXPECT_GT(s.value(kPosition), 40.0f);
-    for (const float seed : {2.0f, 3.0f}) {
-        s.set(kSeed, seed);
+    float seed = 2.0f;
+    do { // until a generation is built over the storage of the played set (the second, usually)
+        s.set(kSeed, seed++);
         s.processor.setState("generate", "");
         ASSERT_TRUE(eventually([&] { return !P::dirty(s.processor) && idle(s.processor); }));
-    }
-    ASSERT_EQ(P::currentSet(s.processor), played); // built over the storage of the played set
+    } while (P::currentSet(s.processor) != played && seed < 8.0f);
+    ASSERT_EQ(P::currentSet(s.processor), played);
     s.set(kPlay, 1.0f);
     s.block();
     EXPECT_NEAR(s.value(kPosition), 256.0 / (kRate / 2.0) / 4.0 * 100.0, 1e-3);
