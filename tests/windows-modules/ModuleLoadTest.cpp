@@ -6,6 +6,9 @@
 #include "clap/events.h"
 #include "clap/ext/audio-ports.h"
 #include "clap/ext/gui.h"
+#include "clap/ext/params.h"
+#include "clap/ext/preset-load.h"
+#include "clap/factory/preset-discovery.h"
 #include "clap/host.h"
 #include "clap/plugin-factory.h"
 #include "clap/plugin.h"
@@ -175,11 +178,25 @@ TEST(WindowsModules, ClapModuleLoadsDescribesItselfAndSoundsAPlayedNote) {
     for (const char* const* f = descriptor->features; f != nullptr && *f != nullptr; ++f)
         features.emplace_back(*f);
     EXPECT_EQ(features, (std::vector<std::string>{"instrument", "synthesizer", "stereo"}));
+    EXPECT_STREQ(descriptor->version, BRINMOOR_VERSION_STRING);
+    EXPECT_EQ(factory->create_plugin(factory, &kHost, "audio.brinmoor.assistant.other"), nullptr);
+    EXPECT_NE(entry->get_factory(CLAP_PRESET_DISCOVERY_FACTORY_ID), nullptr) << "the programs as presets";
 
     const clap_plugin_t* plugin = factory->create_plugin(factory, &kHost, descriptor->id);
     ASSERT_NE(plugin, nullptr);
     session.plugin = plugin;
     ASSERT_TRUE(plugin->init(plugin));
+    // "Suave", the third program, sets the style (parameter 7) to 2
+    const auto* presets =
+        static_cast<const clap_plugin_preset_load_t*>(plugin->get_extension(plugin, CLAP_EXT_PRESET_LOAD));
+    const auto* params =
+        static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+    ASSERT_NE(presets, nullptr);
+    ASSERT_NE(params, nullptr);
+    EXPECT_TRUE(presets->from_location(plugin, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "2"));
+    double style = -1.0;
+    EXPECT_TRUE(params->get_value(plugin, 7, &style));
+    EXPECT_EQ(style, 2.0);
     const auto* ports =
         static_cast<const clap_plugin_audio_ports_t*>(plugin->get_extension(plugin, CLAP_EXT_AUDIO_PORTS));
     ASSERT_NE(ports, nullptr);
