@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -332,4 +334,229 @@ TEST(WindowsModules, ClapEditorOpensInsideAHostWindow) {
     ::EnumChildWindows(parent, collectChild, reinterpret_cast<LPARAM>(&children));
     EXPECT_TRUE(children.empty()) << "closing the editor should take its window away";
     ::DestroyWindow(parent);
+}
+
+namespace {
+
+// The editor's window inside the host's, opened through the CLAP module, as a user sees it.
+class EditorInHostWindow {
+  public:
+    bool open() {
+        const wchar_t* const className = L"BrinmoorDialogCheckHost";
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = ::DefWindowProcW;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = className;
+        ::RegisterClassW(&wc);
+        parent = ::CreateWindowExW(0, className, L"Brinmoor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000,
+                                   750, nullptr, nullptr, wc.hInstance, nullptr);
+        if (parent == nullptr) return false;
+        const std::wstring path = modulePath(L"Brinmoor-Assistant.clap");
+        module = std::make_unique<LoadedModule>(path);
+        if (!module->loaded()) return false;
+        const auto* entry = reinterpret_cast<const clap_plugin_entry_t*>(module->symbol("clap_entry"));
+        if (entry == nullptr || !entry->init(utf8Of(path).c_str())) return false;
+        session.entry = entry;
+        const auto* factory =
+            static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+        plugin = factory->create_plugin(factory, &kHost, "audio.brinmoor.assistant");
+        if (plugin == nullptr) return false;
+        session.plugin = plugin;
+        if (!plugin->init(plugin)) return false;
+        gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+        params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+        if (gui == nullptr || params == nullptr || !gui->create(plugin, CLAP_WINDOW_API_WIN32, false))
+            return false;
+        clap_window_t window{};
+        window.api = CLAP_WINDOW_API_WIN32;
+        window.win32 = parent;
+        if (!gui->set_parent(plugin, &window) || !gui->show(plugin)) return false;
+        pumpMessages(500);
+        std::vector<HWND> children;
+        ::EnumChildWindows(parent, collectChild, reinterpret_cast<LPARAM>(&children));
+        if (children.empty()) return false;
+        editor = children[0];
+        return true;
+    }
+
+    ~EditorInHostWindow() {
+        if (gui != nullptr && plugin != nullptr) {
+            gui->hide(plugin);
+            gui->destroy(plugin);
+        }
+        pumpMessages(100);
+        if (parent != nullptr) ::DestroyWindow(parent);
+    }
+
+    // A left click at a point of the design space (1080 x 780), on the editor's 900 x 650 pixels.
+    void click(int x, int y) {
+        const LPARAM at = MAKELPARAM(x * 900 / 1080, y * 650 / 780);
+        ::PostMessageW(editor, WM_MOUSEMOVE, 0, at);
+        ::PostMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        ::PostMessageW(editor, WM_LBUTTONUP, 0, at);
+        pumpMessages(100);
+    }
+
+    float status() {
+        clap_param_info_t info{};
+        double value = -1;
+        if (params->get_info(plugin, 19, &info)) params->get_value(plugin, info.id, &value);
+        return static_cast<float>(value);
+    }
+
+    // Pumps the editor's messages (its idle timer among them) until the condition holds.
+    template <typename Condition> bool waitFor(Condition condition, int ms = 20000) {
+        for (int waited = 0; waited < ms; waited += 50) {
+            if (condition()) return true;
+            pumpMessages(50);
+        }
+        return condition();
+    }
+
+  private:
+    HWND parent = nullptr;
+    HWND editor = nullptr;
+    std::unique_ptr<LoadedModule> module;
+    ClapSession session;
+    const clap_plugin_t* plugin = nullptr;
+    const clap_plugin_gui_t* gui = nullptr;
+    const clap_plugin_params_t* params = nullptr;
+};
+
+// The common dialog's controls: the file type list and the file name (an edit, or a combo box
+// holding one).
+constexpr int kFileTypeList = 0x470;
+constexpr int kFileNameCombo = 0x47c;
+constexpr int kFileNameEdit = 0x480;
+
+struct FoundDialog {
+    HWND window = nullptr;
+    const wchar_t* title;
+    HWND exclude;
+};
+
+BOOL CALLBACK findDialogWindow(HWND window, LPARAM found) {
+    auto* f = reinterpret_cast<FoundDialog*>(found);
+    wchar_t className[64] = {}, title[256] = {};
+    ::GetClassNameW(window, className, 64);
+    ::GetWindowTextW(window, title, 256);
+    if (window != f->exclude && std::wcscmp(className, L"#32770") == 0 && std::wcscmp(title, f->title) == 0 &&
+        ::IsWindowVisible(window)) {
+        f->window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND dialogTitled(const wchar_t* title, HWND exclude = nullptr) {
+    FoundDialog found{nullptr, title, exclude};
+    ::EnumWindows(findDialogWindow, reinterpret_cast<LPARAM>(&found));
+    return found.window;
+}
+
+std::vector<std::wstring> fileTypes(HWND dialog) {
+    std::vector<std::wstring> types;
+    const HWND list = ::GetDlgItem(dialog, kFileTypeList);
+    const LRESULT count = ::SendMessageW(list, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        std::wstring text(static_cast<std::size_t>(::SendMessageW(list, CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
+        ::SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(&text[0]));
+        text.resize(std::wcslen(text.c_str()));
+        types.push_back(text);
+    }
+    return types;
+}
+
+// Types a name into the dialog and presses its OK button, as a user does; the dialog answers on
+// its own thread.
+void answer(HWND dialog, const std::wstring& name) {
+    HWND field = ::GetDlgItem(dialog, kFileNameCombo);
+    if (field == nullptr) field = ::GetDlgItem(dialog, kFileNameEdit);
+    ::SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
+// A small phrase as a Standard MIDI File: C, E and G, one beat each, 960 ticks per beat.
+std::string phraseFileBytes() {
+    const unsigned char track[] = {0x00, 0x90, 60,   100,  0x87, 0x40, 0x80, 60,   0,    0x00, 0x90,
+                                   64,   100,  0x87, 0x40, 0x80, 64,   0,    0x00, 0x90, 67,   100,
+                                   0x87, 0x40, 0x80, 67,   0,    0x00, 0xFF, 0x2F, 0x00};
+    std::string bytes("MThd\0\0\0\x06\0\0\0\x01\x03\xC0MTrk\0\0\0", 21);
+    bytes += static_cast<char>(sizeof track);
+    bytes.append(reinterpret_cast<const char*>(track), sizeof track);
+    return bytes;
+}
+
+bool fileExists(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+FILETIME lastWrite(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
+} // namespace
+
+// Both dialogs through the editor's buttons, in a folder with non-ASCII letters: the open dialog
+// lists MIDI files, the save dialog too, adds .mid to a name typed without it and asks before
+// replacing a file.
+TEST(WindowsModules, ClapEditorDialogsFilterMidiAddTheExtensionAndAskBeforeReplacing) {
+    EditorInHostWindow host;
+    if (!host.open()) GTEST_SKIP() << "no display to open windows on (run under xvfb-run)";
+
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"brinmoor-di\u00e1logo-\u00f1";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring phrase = folder + L"\\tema.mid";
+    const std::wstring saved = folder + L"\\salida \u00f1.mid";
+    ::DeleteFileW(saved.c_str());
+    {
+        const std::string bytes = phraseFileBytes();
+        HANDLE f = ::CreateFileW(phrase.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        ::CloseHandle(f);
+    }
+    ASSERT_TRUE(fileExists(phrase));
+
+    host.click(100, 126); // IMPORTAR .MID
+    HWND open = nullptr;
+    ASSERT_TRUE(host.waitFor([&] { return (open = dialogTitled(L"Importar MIDI (.mid)")) != nullptr; }));
+    EXPECT_EQ(fileTypes(open),
+              (std::vector<std::wstring>{L"MIDI (*.mid, *.midi)", L"Todos los archivos (*.*)"}));
+    answer(open, phrase);
+    ASSERT_TRUE(host.waitFor([&] { return host.status() == 1.0f; })) << "the phrase was not imported";
+
+    host.click(700, 676); // GUARDAR .MID
+    HWND save = nullptr;
+    ASSERT_TRUE(host.waitFor([&] { return (save = dialogTitled(L"Exportar MIDI (.mid)")) != nullptr; }));
+    EXPECT_EQ(fileTypes(save),
+              (std::vector<std::wstring>{L"MIDI (*.mid, *.midi)", L"Todos los archivos (*.*)"}));
+    answer(save, folder + L"\\salida \u00f1"); // typed without extension
+    ASSERT_TRUE(host.waitFor([&] { return fileExists(saved) && host.status() == 5.0f; }))
+        << "the name typed without extension was not saved with .mid";
+    const FILETIME firstWrite = lastWrite(saved);
+
+    // The same name again: the dialog asks before replacing, and "No" keeps the file.
+    host.click(700, 676);
+    ASSERT_TRUE(host.waitFor([&] { return (save = dialogTitled(L"Exportar MIDI (.mid)")) != nullptr; }));
+    answer(save, folder + L"\\salida \u00f1");
+    HWND question = nullptr;
+    EXPECT_TRUE(host.waitFor(
+        [&] { return (question = dialogTitled(L"Exportar MIDI (.mid)", save)) != nullptr; }, 10000))
+        << "saving over an existing file did not ask first";
+    if (question != nullptr) ::PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
+    host.waitFor([&] { return dialogTitled(L"Exportar MIDI (.mid)", save) == nullptr; }, 5000);
+    ::PostMessageW(save, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    host.waitFor([&] { return dialogTitled(L"Exportar MIDI (.mid)") == nullptr; }, 5000);
+    const FILETIME after = lastWrite(saved);
+    EXPECT_EQ(::CompareFileTime(&firstWrite, &after), 0) << "the file was replaced without a yes";
+
+    ::DeleteFileW(saved.c_str());
+    ::DeleteFileW(phrase.c_str());
+    ::RemoveDirectoryW(folder.c_str());
 }
