@@ -97,7 +97,9 @@ bool AssistantProcessor::takeJob(JobInputs& job) {
         return false;
     }
     job.settings = currentSettings();
-    job.phrase = phrase;
+    // Only restore and generate build from the current phrase; a copy for the others would only
+    // add a phrase's worth to the memory an import of a large file needs.
+    if (job.kind == JobKind::Restore || job.kind == JobKind::Generate) job.phrase = phrase;
     job.startRevision = revision.load();
     jobRunning = true;
     return true;
