@@ -119,13 +119,17 @@ void AssistantProcessor::setState(const std::string& key, const char* value) {
     std::lock_guard<std::mutex> lock(stateMutex);
     const bool followsNotes = previousStateWasNotes;
     previousStateWasNotes = false;
+    // The first source after the notes of a project, with only its locks in between and while the
+    // restore is open, belongs to that project, however quickly the worker restored the notes.
+    const bool sourceOfTheRestore = restoreTakesSource && restoreOpen.load();
+    if (key != "notes" && key != "locks") restoreTakesSource = false;
     try {
         if (key == "source") {
             sourcePath = text;
             // A host restoring a project hands back the saved notes and then the source path.
             // While the restore those notes asked for is pending, or right after them, the path
             // is only remembered: importing would replace the saved notes and clear the locks.
-            if (!notesRestorePending && !followsNotes) {
+            if (!notesRestorePending && !followsNotes && !sourceOfTheRestore) {
                 importRequested = !text.empty();
                 status.store(kStatusWorking);
                 markChanged();
@@ -139,6 +143,7 @@ void AssistantProcessor::setState(const std::string& key, const char* value) {
                 restoreRequested = true;
                 notesRestorePending = true;
                 previousStateWasNotes = true;
+                restoreTakesSource = true;
                 status.store(kStatusWorking);
                 markChanged();
                 restoreClosesAt = std::chrono::steady_clock::now() + restoreSettleTime;

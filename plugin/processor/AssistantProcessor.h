@@ -159,6 +159,7 @@ class AssistantProcessor {
     // meanwhile (a project being restored) must not import over the saved notes.
     bool notesRestorePending = false;
     bool previousStateWasNotes = false; // the last setState applied a `notes` state
+    bool restoreTakesSource = false;    // since those notes, only `notes` and `locks` states came
     bool jobRunning = false;            // taken and not yet ended: the worker is not idle
     std::chrono::steady_clock::time_point restoreClosesAt;
     std::chrono::milliseconds restoreSettleTime{2000}; // how long a restore takes settings in

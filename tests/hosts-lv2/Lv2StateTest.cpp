@@ -11,10 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
+#include <cstdio>
 #include <dlfcn.h>
+#include <fstream>
 #include <map>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace brinmoor::test {
@@ -140,6 +146,30 @@ class Lv2Instance {
         module_.state()->restore(handle_, retrieveValue, &context, 0, nullptr);
     }
 
+    // Connects every port as a host does (two audio outputs, the event ports, one value per
+    // parameter) and activates the plug-in, so blocks can run.
+    void activate() {
+        const LV2_Descriptor* d = module_.descriptor();
+        for (uint32_t i = 0; i < 2; ++i)
+            d->connect_port(handle_, i, audio_[i].data());
+        eventsIn_.atom = {sizeof(LV2_Atom_Sequence_Body), host_.map(LV2_ATOM__Sequence)};
+        eventsIn_.body = {0, 0};
+        d->connect_port(handle_, 2, &eventsIn_);
+        d->connect_port(handle_, 3, eventsOut_.data());
+        for (uint32_t i = 0; i < kControls; ++i)
+            d->connect_port(handle_, kFirstControlPort + i, &controls_[i]);
+        if (d->activate != nullptr) d->activate(handle_);
+    }
+    // One block with the current port values; the outputs are read back after it.
+    void run() {
+        auto* out = reinterpret_cast<LV2_Atom_Sequence*>(eventsOut_.data());
+        out->atom = {static_cast<uint32_t>(eventsOut_.size() - sizeof(LV2_Atom)), host_.map(LV2_ATOM__Chunk)};
+        module_.descriptor()->run(handle_, kBlock);
+    }
+    float& control(uint32_t parameter) { return controls_[parameter]; }
+
+    static constexpr uint32_t kControls = 22, kFirstControlPort = 4, kBlock = 256;
+
   private:
     const Lv2Module& module_;
     Lv2Host& host_;
@@ -149,6 +179,10 @@ class Lv2Instance {
     LV2_Options_Option options_[2];
     LV2_Feature mapFeature_, workerFeature_, optionsFeature_;
     LV2_Handle handle_ = nullptr;
+    std::array<std::array<float, kBlock>, 2> audio_{};
+    LV2_Atom_Sequence eventsIn_{};
+    std::vector<uint8_t> eventsOut_ = std::vector<uint8_t>(8192);
+    std::array<float, kControls> controls_{};
 };
 
 TEST(Lv2State, ProjectWithoutImportStoresNoEmptyPath) {
@@ -193,6 +227,192 @@ TEST(Lv2State, ProjectWithoutImportRestoresWithoutPath) {
     const StoredState again = second.save();
     const auto source = again.find(kSourceKey);
     EXPECT_TRUE(source == again.end() || source->second.value.empty());
+}
+
+// A project holds the phrase, the locks and the source path: not the editor's commands, not the
+// info and view texts.
+TEST(Lv2State, AProjectHoldsOnlyThePhraseLocksAndSource) {
+    Lv2Module module;
+    Lv2Host host;
+    Lv2Instance first(module, host);
+    first.restore({{"urn:distrho:locks", {LV2_ATOM__String, "0 "}},
+                   {"urn:distrho:notes", {LV2_ATOM__String, "100 4 4 1\n0 1 60 100 0 0 0\n"}},
+                   {kSourceKey, {LV2_ATOM__Path, "/home/ana/frases/idea.mid"}}});
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : first.save())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{kSourceKey, "urn:distrho:locks", "urn:distrho:notes"}));
+}
+
+// A crafted state file holding the editor's commands does nothing: no file is written.
+TEST(Lv2State, CommandsInAStateFileDoNothing) {
+    Lv2Module module;
+    Lv2Host host;
+    const std::string written = ::testing::TempDir() + "lv2-crafted-export.mid";
+    std::remove(written.c_str());
+    Lv2Instance plugin(module, host);
+    plugin.restore({{"urn:distrho:notes", {LV2_ATOM__String, "100 4 4 1\n0 1 60 100 0 0 0\n"}},
+                    {"urn:distrho:generate", {LV2_ATOM__String, "1"}},
+                    {"urn:distrho:export", {LV2_ATOM__String, "0|" + written}},
+                    {"urn:distrho:action", {LV2_ATOM__String, "lockall"}}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // longer than any job here
+    EXPECT_FALSE(std::ifstream(written).good());
+    EXPECT_EQ(plugin.save()["urn:distrho:locks"].value, "");
+}
+
+// The saved phrase wins over the source file, also when the file changed on disk since the save:
+// LV2 hands the path over after the phrase, so the file is never imported over it.
+TEST(Lv2State, ReopeningKeepsTheSavedPhraseWhenTheFileChanged) {
+    Lv2Module module;
+    Lv2Host host;
+    const std::string path = ::testing::TempDir() + "lv2-reopen-source.mid";
+    const std::string notes = "90 4 4 3\n0 1 62 100 0 0 0\n1 1 66 100 0 1 0\n2 1 69 100 0 2 0\n";
+    const StoredState project = {{"urn:distrho:locks", {LV2_ATOM__String, "0 2 "}},
+                                 {"urn:distrho:notes", {LV2_ATOM__String, notes}},
+                                 {kSourceKey, {LV2_ATOM__Path, path}}};
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        {
+            // a valid one-note format-0 file, different each round
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            const char header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, static_cast<char>(0xE0)};
+            const char track[] = {'M',
+                                  'T',
+                                  'r',
+                                  'k',
+                                  0,
+                                  0,
+                                  0,
+                                  12,
+                                  0,
+                                  static_cast<char>(0x90),
+                                  static_cast<char>(48 + round),
+                                  100,
+                                  96,
+                                  static_cast<char>(0x80),
+                                  static_cast<char>(48 + round),
+                                  0,
+                                  0,
+                                  static_cast<char>(0xFF),
+                                  0x2F,
+                                  0};
+            out.write(header, sizeof(header));
+            out.write(track, sizeof(track));
+        }
+        Lv2Instance reopened(module, host);
+        reopened.restore(project);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60)); // an import would be done by now
+        StoredState again = reopened.save();
+        EXPECT_EQ(again["urn:distrho:notes"].value, notes);
+        EXPECT_EQ(again["urn:distrho:locks"].value, "0 2 ");
+        EXPECT_EQ(again[kSourceKey].value, path);
+    }
+    std::remove(path.c_str());
+}
+
+// ---- Reopening with the settings as an LV2 host hands them back ---------------------------------
+
+constexpr uint32_t kKey = 0, kScale = 1, kPreserve = 6, kChords = 8, kStatus = 19, kDirty = 20;
+// The defaults of the 18 input parameters, in index order (what a fresh host port holds).
+constexpr float kDefaults[18] = {0, 1, 100, 70, 0, 100, 80, 0, 0, 1, 100, 0, -12, 0, 0, 1, 0, 0};
+
+// Runs blocks until status and dirty are the wanted ones for a few blocks; false after ten seconds.
+bool settlesAt(Lv2Instance& plugin, float status, float dirty) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int steady = 0; steady < 3;) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        plugin.run();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        steady = plugin.control(kStatus) == status && plugin.control(kDirty) == dirty ? steady + 1 : 0;
+    }
+    return true;
+}
+
+void writeOneNoteFile(const std::string& path, int pitch) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const char header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, static_cast<char>(0xE0)};
+    const char track[] = {'M',
+                          'T',
+                          'r',
+                          'k',
+                          0,
+                          0,
+                          0,
+                          12,
+                          0,
+                          static_cast<char>(0x90),
+                          static_cast<char>(pitch),
+                          100,
+                          96,
+                          static_cast<char>(0x80),
+                          static_cast<char>(pitch),
+                          0,
+                          0,
+                          static_cast<char>(0xFF),
+                          0x2F,
+                          0};
+    out.write(header, sizeof(header));
+    out.write(track, sizeof(track));
+}
+
+// A project saved after the proposals were made with key 9, scale 2, preserve 40, chords on and two
+// locks reopens fifty times, with the settings on the ports before the restore, after it (a while
+// later, with pauses) or half and half, and the source file changed on disk in between: each time
+// the saved phrase and locks, and the proposals ready (status 3) and up to date (dirty 0).
+TEST(Lv2State, EveryReopeningEndsWithTheSavedPhraseAndReadyProposals) {
+    Lv2Module module;
+    Lv2Host host;
+    const std::string path = ::testing::TempDir() + "lv2-soak-source.mid";
+    const std::string notes =
+        "90 4 4 4\n0 1 62 100 0 0 0\n1 1 66 100 0 1 0\n2 1 69 100 0 2 0\n3 1 74 90 0 3 0\n";
+    StoredState project;
+    std::array<float, 18> settings{};
+    {
+        Lv2Instance saving(module, host);
+        saving.activate();
+        for (uint32_t i = 0; i < 18; ++i)
+            saving.control(i) = kDefaults[i];
+        saving.control(kKey) = 9;
+        saving.control(kScale) = 2;
+        saving.control(kPreserve) = 40;
+        saving.control(kChords) = 1;
+        saving.run();
+        saving.restore({{"urn:distrho:notes", {LV2_ATOM__String, notes}},
+                        {"urn:distrho:locks", {LV2_ATOM__String, "1 3 "}},
+                        {kSourceKey, {LV2_ATOM__Path, path}}});
+        ASSERT_TRUE(settlesAt(saving, 3, 0));
+        project = saving.save();
+        for (uint32_t i = 0; i < 18; ++i)
+            settings[i] = saving.control(i);
+    }
+    std::mt19937 random(20);
+    std::uniform_int_distribution<int> pause(0, 25);
+    for (int round = 0; round < 50; ++round) {
+        const int delivery = round % 3; // 0 before, 1 after, 2 half and half
+        SCOPED_TRACE("reopening " + std::to_string(round) + ", delivery " + std::to_string(delivery));
+        writeOneNoteFile(path, 40 + round);
+        Lv2Instance reopened(module, host);
+        reopened.activate();
+        for (uint32_t i = 0; i < 18; ++i)
+            reopened.control(i) = delivery == 0 || (delivery == 2 && i < 9) ? settings[i] : kDefaults[i];
+        reopened.run();
+        reopened.restore(project);
+        for (uint32_t i = 0; i < 18; ++i) {
+            if (reopened.control(i) == settings[i]) continue;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(pause(random) / 4);
+            while (std::chrono::steady_clock::now() < end)
+                reopened.run();
+            reopened.control(i) = settings[i];
+            reopened.run();
+        }
+        ASSERT_TRUE(settlesAt(reopened, 3, 0))
+            << "status " << reopened.control(kStatus) << " dirty " << reopened.control(kDirty);
+        StoredState again = reopened.save();
+        EXPECT_EQ(again["urn:distrho:notes"].value, notes);
+        EXPECT_EQ(again["urn:distrho:locks"].value, "1 3 ");
+        EXPECT_EQ(again[kSourceKey].value, path);
+    }
+    std::remove(path.c_str());
 }
 
 } // namespace

@@ -424,6 +424,24 @@ TEST(WorkerRestore, SourceRightAfterNotesIsOnlyRemembered) {
     EXPECT_EQ(log.started(), std::vector<JobKind>({JobKind::Restore, JobKind::Import}));
 }
 
+// The host's calls may come slowly enough for the worker to finish each restore in between: the
+// source that follows the notes and locks of a project still belongs to it.
+TEST(WorkerRestore, SourceAfterFinishedRestoresOfTheSameProjectIsOnlyRemembered) {
+    const std::string path = writeMidi("restore-slow-host.mid", tuneInEMajor());
+    AssistantProcessor p;
+    JobLog log(p);
+    p.setState("notes", formatNotesText(tuneInC()).c_str());
+    ASSERT_TRUE(eventually([&] { return P::status(p) == kStatusProposalsReady && idle(p); }));
+    p.setState("locks", "1 ");
+    ASSERT_TRUE(eventually([&] { return idle(p); }));
+    p.setState("source", path.c_str());
+    EXPECT_FALSE(P::anyRequest(p));
+    EXPECT_EQ(log.started(), std::vector<JobKind>({JobKind::Restore, JobKind::Restore}));
+    EXPECT_EQ(P::phrase(p), tuneInC());
+    EXPECT_EQ(P::locks(p), std::set<uint32_t>{1});
+    EXPECT_EQ(p.getState("source"), path);
+}
+
 TEST(WorkerRestore, EmptyPhraseRestoresNothing) {
     AssistantProcessor p;
     JobLog log(p);
