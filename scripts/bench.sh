@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Builds (Release) and runs every benchmark; extra arguments go to each benchmark program.
+# Builds (Release) and runs every benchmark; extra arguments go to each benchmark program (for
+# example --benchmark_repetitions=5). Ends with each budgeted figure beside its baseline.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINMOOR_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)" --target benchmarks
+results=build-bench/results
+rm -rf "$results" && mkdir -p "$results"
 for b in build-bench/bench/*; do
   [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  "$b" "$@"
+  "$b" --benchmark_out="$results/$(basename "$b").json" --benchmark_out_format=json "$@"
 done
+python3 scripts/bench-summary.py "$results"/*.json

@@ -17,37 +17,51 @@ using namespace brinmoor::test;
 
 namespace {
 
-void BM_SessionPeakMemory(benchmark::State& state) {
+struct Rounds {
+    bool done = false;
+    bool failed = false;
+    long baseline = 0;
+    long peaks[10] = {};
+};
+
+void runRounds(Rounds& rounds) {
+    rounds.done = true;
     const std::string path = "/tmp/brinmoor-session-memory-" + std::to_string(getpid()) + ".mid";
     if (!writeMidiFile(path, fullSizePhrase())) {
-        state.SkipWithError("cannot write the .mid file");
+        rounds.failed = true;
         return;
     }
     mapLargeBlocksAlways();
     AudioSession s;
-    long baseline = 0, firstRound = 0, laterRounds = 0;
-    for (auto _ : state) {
+    resetPeakResident();
+    rounds.baseline = peakResidentKiB();
+    for (int round = 1; round <= 10 && !rounds.failed; ++round) {
         resetPeakResident();
-        baseline = peakResidentKiB();
-        for (int round = 1; round <= 10; ++round) {
-            resetPeakResident();
-            if (!importGenerateAndPreview(s, path)) {
-                state.SkipWithError("a round did not complete");
-                break;
-            }
-            const long peak = peakResidentKiB();
-            state.counters["round" + std::to_string(round) + "_KiB"] = static_cast<double>(peak);
-            if (round == 1)
-                firstRound = peak;
-            else
-                laterRounds = std::max(laterRounds, peak);
-        }
+        rounds.failed = !importGenerateAndPreview(s, path);
+        rounds.peaks[round - 1] = peakResidentKiB();
     }
     std::remove(path.c_str());
-    state.counters["baseline_KiB"] = static_cast<double>(baseline);
-    state.counters["first_round_KiB"] = static_cast<double>(firstRound);
-    state.counters["later_rounds_KiB"] = static_cast<double>(laterRounds);
-    state.counters["growth_after_first_KiB"] = static_cast<double>(laterRounds - firstRound);
+}
+
+// The rounds run once per process: a repetition would start from memory the first one warmed.
+void BM_SessionPeakMemory(benchmark::State& state) {
+    static Rounds rounds;
+    for (auto _ : state)
+        if (!rounds.done) runRounds(rounds);
+    if (rounds.failed) {
+        state.SkipWithError("a round did not complete");
+        return;
+    }
+    long later = 0;
+    for (int round = 1; round <= 10; ++round) {
+        state.counters["round" + std::to_string(round) + "_KiB"] =
+            static_cast<double>(rounds.peaks[round - 1]);
+        if (round > 1) later = std::max(later, rounds.peaks[round - 1]);
+    }
+    state.counters["baseline_KiB"] = static_cast<double>(rounds.baseline);
+    state.counters["first_round_KiB"] = static_cast<double>(rounds.peaks[0]);
+    state.counters["later_rounds_KiB"] = static_cast<double>(later);
+    state.counters["growth_after_first_KiB"] = static_cast<double>(later - rounds.peaks[0]);
 }
 
 } // namespace
