@@ -71,11 +71,19 @@ class ServingLink : public EditorLink {
     void editParameter(uint32_t, bool) override {}
     void setParameterValue(uint32_t, float) override {}
     void setState(const char*, const char*) override {}
-    void openFileBrowser(FileDialogPurpose) override {}
+    bool openFileBrowser(FileDialogPurpose) override { return true; }
     void repaint() override { ++repaints; }
+    DialogProgramStart startDialogProgram(const DialogProgramRequest&) override {
+        return DialogProgramStart::NoProgram;
+    }
+    DialogOutcome pollDialogProgram(std::string&) override { return DialogOutcome::Cancelled; }
+    std::string musicFolder() override { return std::string(); }
+    bool makeFolders(const std::string&) override { return false; }
+    bool nameIsTaken(const std::string&) override { return false; }
     bool hasProcessor() override { return true; }
     std::string infoText() override { return served.info[which]; }
     std::string viewText() override { return served.view[which]; }
+    std::string sourcePath() override { return std::string(); }
 
     const Texts& served;
     int which = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <unistd.h>
 
 namespace brinmoor {
@@ -20,7 +21,13 @@ constexpr long kSlackKiB = 512;
 // round on, proposal sets are built into the memory of replaced ones and the working memory of
 // the first round is reused, so no round reaches a higher resident peak than the first.
 TEST(SessionMemory, RoundsAfterTheFirstNeedNoMoreMemory) {
-    const std::string path = "session-memory-" + std::to_string(getpid()) + ".mid";
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("session-memory-" + std::to_string(getpid()) + ".mid"))
+            .string();
+    struct Remove {
+        std::string path;
+        ~Remove() { std::remove(path.c_str()); }
+    } removeAfterwards{path};
     ASSERT_TRUE(writeMidiFile(path, fullSizePhrase()));
     mapLargeBlocksAlways();
     AudioSession s;
@@ -34,7 +41,6 @@ TEST(SessionMemory, RoundsAfterTheFirstNeedNoMoreMemory) {
         ASSERT_TRUE(importGenerateAndPreview(s, path)) << "round " << round;
         laterRounds = std::max(laterRounds, peakResidentKiB());
     }
-    std::remove(path.c_str());
     RecordProperty("first_round_peak_kib", static_cast<int>(firstRound));
     RecordProperty("later_rounds_peak_kib", static_cast<int>(laterRounds));
     EXPECT_LE(laterRounds, firstRound + kSlackKiB) << "first round " << firstRound << " KiB";
