@@ -3,6 +3,7 @@
 #include "Note.h"
 #include "Phrase.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace brinmoor {
@@ -26,7 +27,8 @@ constexpr float kRowSettingsY = 300.0f;
 constexpr float kRowVariantsY = 610.0f;
 constexpr float kRowPlaybackY = 660.0f;
 constexpr float kVariantLeft = 35.0f;
-constexpr float kVariantPitch = 257.0f; // button width 247 plus the gap
+constexpr float kVariantWidth = 247.0f;
+constexpr float kVariantPitch = kVariantWidth + 10.0f; // the four variant buttons, 10 apart
 constexpr float kButtonRadius = 7.0f;
 
 constexpr float kKnobCentreY = 220.0f;
@@ -34,6 +36,54 @@ constexpr float kKnobRadius = 38.0f;
 constexpr float kKnobHitRadius = 50.0f;
 constexpr float kKnobStrokeWidth = 5.0f;
 constexpr float kKnobCaptionY = 275.0f;
+
+// The buttons of the source, settings and playback rows, left to right: where each is painted
+// (rowFaces in EditorTexts.cpp adds the captions) and which one a press hits (EditorMouse.cpp).
+// Moving a button here moves both.
+struct ButtonPlace {
+    float x;
+    float width;
+};
+enum SourceButton : int {
+    kImportButton,
+    kRecordButton,
+    kKeyButton,
+    kScaleButton,
+    kChordsButton,
+    kGenerateButton
+};
+enum SettingsButton : int {
+    kStyleButton,
+    kTempoButton,
+    kSoundButton,
+    kOtherVariantButton,
+    kSectionButton,
+    kUnlockAllButton
+};
+enum PlaybackButton : int {
+    kPlayButton,
+    kRewindButton,
+    kLoopButton,
+    kExportModeButton,
+    kSaveButton,
+    kLevelButton,
+    kBypassButton
+};
+constexpr ButtonPlace kSourceButtons[] = {{35, 145},  {190, 150}, {350, 110},
+                                          {470, 180}, {660, 165}, {835, 210}};
+constexpr ButtonPlace kSettingsButtons[] = {{35, 175},  {220, 150}, {380, 190},
+                                            {580, 145}, {735, 150}, {895, 150}};
+constexpr ButtonPlace kPlaybackButtons[] = {{35, 145},  {190, 100}, {300, 120}, {430, 180},
+                                            {620, 160}, {790, 150}, {950, 95}};
+
+// The button of a row that a press at x belongs to: the first whose right edge lies beyond x. A
+// press in the gap after a button counts for that button, one left of the row for the first and
+// one right of the row for the last.
+template <std::size_t N> int buttonAt(const ButtonPlace (&row)[N], float x) {
+    for (std::size_t i = 0; i + 1 < N; ++i)
+        if (x < row[i].x + row[i].width) return static_cast<int>(i);
+    return static_cast<int>(N - 1);
+}
 
 struct DesignPoint {
     float x;

@@ -1,6 +1,7 @@
 #include "EditorController.h"
 
 #include "EditorGeometry.h"
+#include "Limits.h"
 #include "ParameterTable.h"
 #include "StateTexts.h"
 
@@ -52,7 +53,7 @@ bool EditorController::press(MouseButton button, float x, float y) {
         return pressSourceView(x, y);
     if (inRow(y, kRowVariantsY)) {
         const int i = static_cast<int>((x - kVariantLeft) / kVariantPitch);
-        if (i >= 0 && i <= 3) setParameterFromEditor(kVariation, static_cast<float>(i));
+        if (i >= 0 && i <= kLastVariant) setParameterFromEditor(kVariation, static_cast<float>(i));
         return true;
     }
     if (inRow(y, kRowPlaybackY)) return pressRowPlayback(x, y);
@@ -60,59 +61,81 @@ bool EditorController::press(MouseButton button, float x, float y) {
 }
 
 bool EditorController::pressRowSource(float x) {
-    if (x < 180.0f) {
+    switch (buttonAt(kSourceButtons, x)) {
+    case kImportButton:
         openDialog(FileDialogPurpose::ImportSource);
-    } else if (x < 340.0f) {
+        break;
+    case kRecordButton:
         toggle(kRecord);
-    } else if (x < 460.0f) {
+        break;
+    case kKeyButton:
         step(kKey, 12);
-    } else if (x < 650.0f) {
+        break;
+    case kScaleButton:
         step(kScale, 4);
-    } else if (x < 825.0f) {
+        break;
+    case kChordsButton:
         toggle(kChords);
-    } else {
+        break;
+    case kGenerateButton:
         link.setState("generate", "1");
         setParameterFromEditor(kPlay, 0.0f); // a new set replaces what is being auditioned
+        break;
     }
     return true;
 }
 
 bool EditorController::pressRowSettings(float x, float y) {
-    if (x < 210.0f) {
+    switch (buttonAt(kSettingsButtons, x)) {
+    case kStyleButton:
         step(kStyle, 4);
-    } else if (x < 370.0f) {
+        break;
+    case kTempoButton:
         startDrag(kTempo, y);
-    } else if (x < 570.0f) {
+        break;
+    case kSoundButton:
         step(kSound, 3);
-    } else if (x < 725.0f) {
+        break;
+    case kOtherVariantButton:
         step(kSeed, 10000);
-    } else if (x < 885.0f) {
+        break;
+    case kSectionButton:
         s.sectionMode = !s.sectionMode;
-    } else {
+        break;
+    case kUnlockAllButton:
         link.setState("action", "unlock");
         s.lockedNoteIds.clear();
         s.pendingChanges = true;
+        break;
     }
     link.repaint();
     return true;
 }
 
 bool EditorController::pressRowPlayback(float x, float y) {
-    if (x < 180.0f) {
+    switch (buttonAt(kPlaybackButtons, x)) {
+    case kPlayButton:
         toggle(kPlay);
-    } else if (x < 290.0f) {
+        break;
+    case kRewindButton:
         link.setState("action", "start");
-    } else if (x < 420.0f) {
+        break;
+    case kLoopButton:
         toggle(kLoop);
-    } else if (x < 610.0f) {
+        break;
+    case kExportModeButton:
         s.exportMode = (s.exportMode + 1) % kExportModeCount;
         link.repaint();
-    } else if (x < 780.0f) {
+        break;
+    case kSaveButton:
         openDialog(FileDialogPurpose::ExportFile);
-    } else if (x < 940.0f) {
+        break;
+    case kLevelButton:
         startDrag(kLevel, y);
-    } else {
+        break;
+    case kBypassButton:
         toggle(kBypass);
+        break;
     }
     return true;
 }

@@ -1,30 +1,27 @@
 #include "EditorTexts.h"
 
+#include "Limits.h"
 #include "StatusCode.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 namespace brinmoor {
 
 namespace {
 
-const char* const kKeyNames[] = {"Do",  "Do#", "Re",   "Re#", "Mi",  "Fa",
-                                 "Fa#", "Sol", "Sol#", "La",  "La#", "Si"};
-const char* const kScaleNames[] = {"Mayor", "Menor natural", "Dorica", "Pentatonica menor"};
-const char* const kStyleNames[] = {"Sencilla", "Ritmica", "Suave", "Tensa"};
-const char* const kSoundNames[] = {"Piano guia", "Pluck", "Seno suave"};
-const char* const kVariantCaptions[] = {"ORIGINAL", "1 / CERCANA", "2 / ALTERNATIVA", "3 / EXPLORAR"};
 const char* const kExportCaptions[] = {"TODO", "SOLO MELODIA", "SOLO ACORDES"};
 
-// Host automation can deliver any float; a name lookup must never leave its table. The test is
-// written so that NaN, which every comparison rejects, lands on the first entry rather than
-// reaching the cast (undefined for NaN).
-template <std::size_t N> const char* entry(const char* const (&table)[N], float value) {
-    if (!(value > 0.0f)) return table[0];
-    if (value >= static_cast<float>(N - 1)) return table[N - 1];
-    return table[static_cast<std::size_t>(value)];
-}
+// One row of kSourceButtons, kSettingsButtons or kPlaybackButtons at its height.
+struct Row {
+    const ButtonPlace* places;
+    float y;
+    ButtonFace face(int button, std::string caption, bool active) const {
+        return {places[button].x, y, places[button].width, std::move(caption), active};
+    }
+};
 
 std::string format(const char* pattern, double value) {
     char buffer[64];
@@ -34,68 +31,55 @@ std::string format(const char* pattern, double value) {
 
 } // namespace
 
-const char* keyName(float value) {
-    return entry(kKeyNames, value);
-}
-const char* scaleName(float value) {
-    return entry(kScaleNames, value);
-}
-const char* styleName(float value) {
-    return entry(kStyleNames, value);
-}
-const char* soundName(float value) {
-    return entry(kSoundNames, value);
-}
-const char* variantCaption(float value) {
-    return entry(kVariantCaptions, value);
-}
+// The export mode arrives from the editor's own state; held at the table's ends all the same.
 const char* exportCaption(int32_t mode) {
-    return entry(kExportCaptions, static_cast<float>(mode));
+    const int32_t last = static_cast<int32_t>(std::size(kExportCaptions)) - 1;
+    return kExportCaptions[std::clamp(mode, 0, last)];
 }
 
 std::vector<ButtonFace> rowFaces(const EditorState& s, ButtonRow row) {
     switch (row) {
     case ButtonRow::Source: {
-        const float y = kRowSourceY;
+        const Row r{kSourceButtons, kRowSourceY};
         return {
-            {35, y, 145, "IMPORTAR .MID", false},
-            {190, y, 150, s.isOn(kRecord) ? "DETENER GRABACION" : "GRABAR MIDI", s.isOn(kRecord)},
-            {350, y, 110, keyName(s.param(kKey)), false},
-            {470, y, 180, scaleName(s.param(kScale)), false},
-            {660, y, 165, s.isOn(kChords) ? "ACORDES: SI" : "ACORDES: NO", s.isOn(kChords)},
-            {835, y, 210, "GENERAR 3 PROPUESTAS", true},
+            r.face(kImportButton, "IMPORTAR .MID", false),
+            r.face(kRecordButton, s.isOn(kRecord) ? "DETENER GRABACION" : "GRABAR MIDI", s.isOn(kRecord)),
+            r.face(kKeyButton, keyName(s.param(kKey)), false),
+            r.face(kScaleButton, scaleName(s.param(kScale)), false),
+            r.face(kChordsButton, s.isOn(kChords) ? "ACORDES: SI" : "ACORDES: NO", s.isOn(kChords)),
+            r.face(kGenerateButton, "GENERAR 3 PROPUESTAS", true),
         };
     }
     case ButtonRow::Settings: {
-        const float y = kRowSettingsY;
+        const Row r{kSettingsButtons, kRowSettingsY};
         return {
-            {35, y, 175, std::string("ESTILO: ") + styleName(s.param(kStyle)), false},
-            {220, y, 150, format("TEMPO %.0f BPM", s.param(kTempo)), false},
-            {380, y, 190, soundName(s.param(kSound)), false},
-            {580, y, 145, "OTRA VARIANTE", false},
-            {735, y, 150, s.sectionMode ? "ARRASTRA TRAMO" : "BLOQUEAR TRAMO", s.sectionMode},
-            {895, y, 150, "DESBLOQUEAR TODO", false},
+            r.face(kStyleButton, std::string("ESTILO: ") + styleName(s.param(kStyle)), false),
+            r.face(kTempoButton, format("TEMPO %.0f BPM", s.param(kTempo)), false),
+            r.face(kSoundButton, soundName(s.param(kSound)), false),
+            r.face(kOtherVariantButton, "OTRA VARIANTE", false),
+            r.face(kSectionButton, s.sectionMode ? "ARRASTRA TRAMO" : "BLOQUEAR TRAMO", s.sectionMode),
+            r.face(kUnlockAllButton, "DESBLOQUEAR TODO", false),
         };
     }
     case ButtonRow::Variants: {
         std::vector<ButtonFace> faces;
         const float selected = s.param(kVariation);
-        for (int i = 0; i < 4; ++i)
-            faces.push_back({kVariantLeft + kVariantPitch * static_cast<float>(i), kRowVariantsY, 247,
-                             variantCaption(static_cast<float>(i)),
+        for (int i = 0; i < kVariantCount; ++i)
+            faces.push_back({kVariantLeft + kVariantPitch * static_cast<float>(i), kRowVariantsY,
+                             kVariantWidth, variantCaption(static_cast<float>(i)),
                              selected >= static_cast<float>(i) && selected < static_cast<float>(i + 1)});
         return faces;
     }
     case ButtonRow::Playback: {
-        const float y = kRowPlaybackY;
+        const Row r{kPlaybackButtons, kRowPlaybackY};
         return {
-            {35, y, 145, s.isOn(kPlay) ? "PAUSAR" : "ESCUCHAR", s.isOn(kPlay)},
-            {190, y, 100, "INICIO", false},
-            {300, y, 120, s.isOn(kLoop) ? "REPETIR: SI" : "REPETIR: NO", s.isOn(kLoop)},
-            {430, y, 180, std::string("EXPORTAR: ") + exportCaption(s.exportMode), false},
-            {620, y, 160, "GUARDAR .MID", true},
-            {790, y, 150, format("ESCUCHA %+.0f dB", s.param(kLevel)), false},
-            {950, y, 95, s.isOn(kBypass) ? "MUDO" : "SONIDO", s.isOn(kBypass)},
+            r.face(kPlayButton, s.isOn(kPlay) ? "PAUSAR" : "ESCUCHAR", s.isOn(kPlay)),
+            r.face(kRewindButton, "INICIO", false),
+            r.face(kLoopButton, s.isOn(kLoop) ? "REPETIR: SI" : "REPETIR: NO", s.isOn(kLoop)),
+            r.face(kExportModeButton, std::string("EXPORTAR: ") + exportCaption(s.exportMode), false),
+            r.face(kSaveButton, "GUARDAR .MID", true),
+            r.face(kLevelButton, format("ESCUCHA %+.0f dB", s.param(kLevel)), false),
+            r.face(kBypassButton, s.isOn(kBypass) ? "MUDO" : "SONIDO", s.isOn(kBypass)),
         };
     }
     }

@@ -3,6 +3,7 @@
 #include "BrinmoorVersion.h"
 #include "EditorGeometry.h"
 #include "EditorState.h"
+#include "ParameterLabels.h"
 
 #include <string>
 #include <vector>
@@ -23,12 +24,8 @@ enum class ButtonRow { Source, Settings, Variants, Playback };
 // The buttons of one row, left to right, as the state shows them.
 std::vector<ButtonFace> rowFaces(const EditorState& state, ButtonRow row);
 
-// Entry of a name table for a parameter value, truncated; values outside the table are held at its ends.
-const char* keyName(float value);
-const char* scaleName(float value);
-const char* styleName(float value);
-const char* soundName(float value);
-const char* variantCaption(float value);
+// keyName, scaleName, styleName, soundName and variantCaption: ParameterLabels.h.
+// The caption of an export mode 0..2; modes outside are held at the ends.
 const char* exportCaption(int32_t mode);
 
 std::string knobValueText(float value);

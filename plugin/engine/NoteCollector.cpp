@@ -66,6 +66,7 @@ void NoteCollector::append(int pairKey, const Pending& on, double offTime) {
     if (ticks_) {
         n.start = on.time / ticksPerQuarter_;
         n.length = std::max((offTime - on.time) / ticksPerQuarter_, 1.0 / ticksPerQuarter_);
+        static_assert(kMaxImportBeats == 256.0, "the message names the limit");
         if (n.start + n.length > kMaxImportBeats) throw UserError("Trabaja por frases de hasta 256 pulsos.");
     } else {
         const double tempo = phrase_->tempo;
@@ -78,6 +79,7 @@ void NoteCollector::append(int pairKey, const Pending& on, double offTime) {
     n.id = static_cast<uint32_t>(phrase_->notes.size());
     n.isChord = 0;
     phrase_->notes.push_back(n);
+    static_assert(kMaxSourceNotes == 8192, "the message names the limit");
     if (ticks_ && phrase_->notes.size() > kMaxSourceNotes) throw UserError("Maximo 8192 notas por frase.");
 }
 

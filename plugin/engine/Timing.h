@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Limits.h"
 #include "Note.h"
 
 #include <cstdint>
@@ -7,9 +8,9 @@
 namespace brinmoor {
 
 // Time limits every placed note keeps.
-constexpr double kTimeLimit = 256.0;
-constexpr double kLatestStart = kTimeLimit - 1.0 / 960.0;
-constexpr double kShortestNote = 1.0 / 960.0;
+constexpr double kTimeLimit = kMaxImportBeats;
+constexpr double kLatestStart = kTimeLimit - kFinestStep;
+constexpr double kShortestNote = kFinestStep;
 constexpr double kLongestNote = 16.0;
 
 // The amounts the timing step reads, widened from the stored parameter values.

@@ -1,6 +1,7 @@
 #include "MidiFileReader.h"
 
 #include "FileSystem.h"
+#include "Limits.h"
 #include "MidiByteReader.h"
 #include "NoteCollector.h"
 #include "UserError.h"
@@ -179,6 +180,12 @@ Phrase parseMidiFile(const uint8_t* data, std::size_t size) {
     if (s.otherEventsSkipped) phrase.notice += kOtherEventsNotice;
     if (s.tempoMapReduced) phrase.notice += kTempoMapNotice;
     if (s.notes.drumsDropped()) phrase.notice += kDrumsNotice;
+    return phrase;
+}
+
+Phrase importMidiPhrase(const std::string& path) {
+    Phrase phrase = parseMidiFile(readMidiFileBytes(path));
+    phrase.tempo = clampTempo(phrase.tempo);
     return phrase;
 }
 

@@ -22,4 +22,8 @@ inline Phrase parseMidiFile(const std::vector<uint8_t>& bytes) {
     return parseMidiFile(bytes.data(), bytes.size());
 }
 
+// A .mid file as an import takes it in: read, parsed, and its tempo clamped to the tempo range.
+// The worker's import job and the command-line tool both start here.
+Phrase importMidiPhrase(const std::string& path);
+
 } // namespace brinmoor

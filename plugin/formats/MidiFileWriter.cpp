@@ -1,5 +1,6 @@
 #include "MidiFileWriter.h"
 
+#include "Limits.h"
 #include "UserError.h"
 
 #include <algorithm>
@@ -62,8 +63,8 @@ uint8_t* putVarLength(uint8_t* out, uint32_t value) {
 uint32_t microsPerQuarter(double tempo) {
     // A tempo that is not a number cannot come from a phrase the system built; it falls back to
     // the phrase default rather than to an undefined conversion.
-    if (std::isnan(tempo)) tempo = 100.0;
-    tempo = std::clamp(tempo, 30.0, 240.0);
+    if (std::isnan(tempo)) tempo = kDefaultTempo;
+    tempo = clampTempo(tempo);
     return static_cast<uint32_t>(60000000.0 / tempo);
 }
 

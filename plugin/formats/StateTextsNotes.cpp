@@ -1,5 +1,6 @@
 #include "StateTexts.h"
 
+#include "Limits.h"
 #include "StateTextsNumbers.h"
 #include "UserError.h"
 
@@ -71,7 +72,7 @@ Phrase parseNotesText(std::string_view text, std::size_t maxNotes) {
     uint64_t count = 0;
     const bool headerRead = in.read(phrase.tempo) && in.read(phrase.meterNumerator) &&
                             in.read(phrase.meterDenominator) && in.read(count);
-    if (!headerRead || !std::isfinite(phrase.tempo) || phrase.tempo < 30.0 || phrase.tempo > 240.0 ||
+    if (!headerRead || !std::isfinite(phrase.tempo) || phrase.tempo < kMinTempo || phrase.tempo > kMaxTempo ||
         count > maxNotes || phrase.meterNumerator < 1 || phrase.meterNumerator > 32 ||
         !isValidDenominator(phrase.meterDenominator))
         throw UserError(kBadStateHeaderText);

@@ -1,8 +1,10 @@
 #include "AssistantProcessor.h"
 
+#include "Limits.h"
 #include "ParameterTable.h"
 #include "StateTexts.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -224,7 +226,7 @@ std::string AssistantProcessor::viewText() const {
     const Phrase* variant = nullptr;
     if (set != nullptr) {
         const int index = static_cast<int>(paramValues[kVariation].load());
-        variant = &set->phrases[static_cast<std::size_t>(index < 0 ? 0 : index > 3 ? 3 : index)];
+        variant = &set->phrases[static_cast<std::size_t>(std::clamp(index, 0, kLastVariant))];
     }
     return buildViewText(phrase, lockedIds, variant);
 }

@@ -10,6 +10,7 @@ namespace brinmoor {
 constexpr const char* kNoNotesCapturedText =
     "No se recibieron notas MIDI. Usa un controlador o importa .mid.";
 constexpr const char* kCaptureLimitedText = "Grabacion limitada a 60 segundos / 8192 eventos. ";
+static_assert(kCaptureSeconds == 60.0 && kMaxCaptureEvents == 8192, "the message names the limits");
 
 // Turns recorded note events into a phrase at `tempo` (4/4): pairs note-ons and note-offs per
 // channel and key, drops channel index 9, closes notes still held at `endTime` and keeps the notes

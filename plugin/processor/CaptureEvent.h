@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Limits.h"
+
 #include <cstdint>
 
 namespace brinmoor {
@@ -12,7 +14,5 @@ struct CaptureEvent {
     int32_t channel = 0; // 0..15
     bool isOn = false;
 };
-
-constexpr uint32_t kMaxCaptureEvents = 8192;
 
 } // namespace brinmoor

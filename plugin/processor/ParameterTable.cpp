@@ -1,5 +1,7 @@
 #include "ParameterTable.h"
 
+#include "Limits.h"
+
 #include <cmath>
 
 namespace brinmoor {
@@ -22,10 +24,10 @@ const ParameterSpec kParameters[kParameterCount] = {
     {"style", "Intencion", "", 0.0f, 3.0f, 0.0f, A | I},
     {"chords", "Completar acordes", "", 0.0f, 1.0f, 0.0f, A | B | I},
     {"seed", "Variante", "", 0.0f, 9999.0f, 1.0f, A | I},
-    {"tempo", "Tempo", "BPM", 30.0f, 240.0f, 100.0f, A},
+    {"tempo", "Tempo", "BPM", float(kMinTempo), float(kMaxTempo), float(kDefaultTempo), A},
     {"sound", "Sonido", "", 0.0f, 2.0f, 0.0f, A | I},
     {"level", "Escucha", "dB", -36.0f, 0.0f, -12.0f, A},
-    {"variation", "Propuesta", "", 0.0f, 3.0f, 0.0f, A | I},
+    {"variation", "Propuesta", "", 0.0f, float(kLastVariant), 0.0f, A | I},
     {"play", "Escuchar", "", 0.0f, 1.0f, 0.0f, A | B | I},
     {"loop", "Repetir", "", 0.0f, 1.0f, 1.0f, A | B | I},
     {"record", "Grabar MIDI", "", 0.0f, 1.0f, 0.0f, A | B | I},

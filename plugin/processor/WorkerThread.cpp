@@ -3,6 +3,7 @@
 #include "AtomicFileWrite.h"
 #include "CaptureConversion.h"
 #include "KeyDetection.h"
+#include "Limits.h"
 #include "MidiFileReader.h"
 #include "MidiFileWriter.h"
 #include "SameFile.h"
@@ -92,7 +93,7 @@ bool AssistantProcessor::takeJob(JobInputs& job) {
         job.exportPath = exportPath;
         job.exportMode = exportMode;
         job.sourcePath = sourcePath;
-        job.variant = std::clamp(static_cast<int>(paramValues[kVariation].load()), 0, 3);
+        job.variant = std::clamp(static_cast<int>(paramValues[kVariation].load()), 0, kLastVariant);
     } else {
         return false;
     }
@@ -145,9 +146,7 @@ void AssistantProcessor::runCaptureJob(JobInputs& job) {
 }
 
 void AssistantProcessor::runImportJob(JobInputs& job) {
-    Phrase imported = parseMidiFile(readMidiFileBytes(job.sourcePath));
-    imported.tempo = std::max(std::min(imported.tempo, 240.0), 30.0);
-    acceptSourcePhrase(std::move(imported), job);
+    acceptSourcePhrase(importMidiPhrase(job.sourcePath), job);
 }
 
 // A new source phrase from an import or a capture replaces the current one unless something made

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "KeyDetection.h"
+#include "ParameterLabels.h"
 #include "ProposalSet.h"
 
 #include <string>
 
 namespace brinmoor::cli {
 
-// A phrase imported the way the plug-in's import job does it: read, parse, tempo clamped to
-// 30..240 BPM, key detected.
+// A phrase imported the way the plug-in's import job does it (importMidiPhrase), key detected.
 struct ImportedPhrase {
     Phrase phrase;
     DetectedKey key;
@@ -21,10 +21,5 @@ GenerationSettings settingsAfterImport(const ImportedPhrase& imported);
 
 // Changes one input parameter as the plug-in's setParameterValue does (clamped, integers rounded).
 void setParameter(GenerationSettings& settings, ParameterIndex index, double value);
-
-// Names shown to the user.
-const char* keyName(int key);
-const char* scaleName(int scale);
-const char* styleName(int style);
 
 } // namespace brinmoor::cli
