@@ -2,6 +2,7 @@
 
 #include "CaptureEvent.h"
 #include "GuideSynth.h"
+#include "OutputGain.h"
 #include "ParameterIndex.h"
 #include "Phrase.h"
 #include "ProposalScratch.h"
@@ -177,8 +178,8 @@ class AssistantProcessor {
     uint64_t lastGeneration = 0; // of the set seen by the previous block; 0 = none
     int32_t lastVariation = -1;
     double playheadBeats = 0.0;
-    std::size_t nextEvent = 0; // next PlaybackEvent of the previewed variant
-    float outputGain = 0.25f;  // smoothed linear gain
+    std::size_t nextEvent = 0;             // next PlaybackEvent of the previewed variant
+    float outputGain = kInitialOutputGain; // smoothed linear gain (OutputGain.h)
     float previewFade = 0.0f;
     bool wasPlaying = false;
     bool recording = false;

@@ -2,6 +2,7 @@
 // the selected variant, output level and meters. Nothing here allocates, locks or waits.
 
 #include "AssistantProcessor.h"
+#include "Limits.h"
 #include "MidiInput.h"
 
 #include <algorithm>
@@ -15,10 +16,8 @@ constexpr uint64_t bitOf(int index) {
     return uint64_t{1} << index;
 }
 
-constexpr double kCaptureSeconds = 60.0;
 constexpr double kPreviewTailBeats = 0.15; // the last note's release is heard before the end
 constexpr double kFadeSeconds = 0.005;
-constexpr float kGainSmoothing = 0.002f;
 constexpr double kPeakFloor = 3.16228e-5; // about -90 dB
 constexpr float kPeakFloorDb = -90.0f;    // the outpeak parameter's minimum
 
@@ -30,7 +29,7 @@ float peakDecibels(float peak) {
 }
 
 int variantIndex(float variation) {
-    return std::clamp(static_cast<int>(variation), 0, 3);
+    return std::clamp(static_cast<int>(variation), 0, kLastVariant);
 }
 
 } // namespace
@@ -87,8 +86,7 @@ bool AssistantProcessor::controlCapture(RealtimeHost& host) {
         captureElapsed = 0.0;
         const HostTimePosition position = host.timePosition();
         if (position.bbtValid && std::isfinite(position.beatsPerMinute)) {
-            const float tempo =
-                std::max(std::min(static_cast<float>(position.beatsPerMinute), 240.0f), 30.0f);
+            const float tempo = static_cast<float>(clampTempo(position.beatsPerMinute));
             if (paramValues[kTempo].exchange(tempo) != tempo) pendingHostUpdates.fetch_or(bitOf(kTempo));
         }
         captureTempo.store(static_cast<double>(paramValues[kTempo].load()));
@@ -231,7 +229,7 @@ void AssistantProcessor::run(float** outputs, uint32_t frames, RealtimeHost& hos
             levelDb = level;
             targetGain = static_cast<float>(std::pow(10.0, 0.05 * static_cast<double>(levelDb)));
         }
-        outputGain += (targetGain - outputGain) * kGainSmoothing;
+        outputGain = smoothedGain(outputGain, targetGain);
 
         const int sound = std::clamp(static_cast<int>(paramValues[kSound].load()), 0, 2);
         const float live = liveSynth.renderSample(sound);

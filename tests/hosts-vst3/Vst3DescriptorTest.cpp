@@ -1,7 +1,7 @@
 // What a DAW sees when it scans and loads the VST3 module, and a short session with it.
 
 #include "BrinmoorVersion.h"
-#include "Vst3Session.h"
+#include "Vst3SessionSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +16,7 @@ using vst3::ParameterInfo;
 using vst3::ProcessBlock;
 using vst3::ProcessResult;
 
-class Vst3Descriptor : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { session = new Vst3Session(BRINMOOR_VST3_BUNDLE); }
-    static void TearDownTestSuite() {
-        delete session;
-        session = nullptr;
-    }
-    static Vst3Session* session;
-};
-Vst3Session* Vst3Descriptor::session = nullptr;
+class Vst3Descriptor : public Vst3SessionSuite {};
 
 TEST_F(Vst3Descriptor, FactoryOffersOneInstrumentClass) {
     vst3::Vst3Module& module = session->module();

@@ -1,7 +1,7 @@
 // Parameters as a VST3 host moves them: written through the controller and the processor, flushed
 // while the transport stands still, saved with the project and restored into a fresh instance.
 
-#include "Vst3Session.h"
+#include "Vst3SessionSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +25,7 @@ double tolerance(const ExpectedParameter& e) {
     return e.stepped ? 0.0 : 1e-4 * (e.maximum - e.minimum);
 }
 
-class Vst3ParameterExchange : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { session = new Vst3Session(BRINMOOR_VST3_BUNDLE); }
-    static void TearDownTestSuite() {
-        delete session;
-        session = nullptr;
-    }
-    static Vst3Session* session;
-};
-Vst3Session* Vst3ParameterExchange::session = nullptr;
+class Vst3ParameterExchange : public Vst3SessionSuite {};
 
 TEST_F(Vst3ParameterExchange, KeyIsWrittenAndReadLikeAnyParameter) {
     auto plugin = session->instantiate();

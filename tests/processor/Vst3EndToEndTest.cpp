@@ -3,7 +3,7 @@
 // locks.
 
 #include "DpfStateBlob.h"
-#include "Vst3Session.h"
+#include "Vst3SessionSuite.h"
 
 #include "KeyDetection.h"
 #include "MidiFileReader.h"
@@ -37,16 +37,7 @@ std::vector<uint8_t> statesBlob(const std::vector<std::pair<std::string, std::st
     return std::vector<uint8_t>(s.begin(), s.end());
 }
 
-class Vst3EndToEnd : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { session = new Vst3Session(BRINMOOR_VST3_BUNDLE); }
-    static void TearDownTestSuite() {
-        delete session;
-        session = nullptr;
-    }
-    static Vst3Session* session;
-};
-Vst3Session* Vst3EndToEnd::session = nullptr;
+class Vst3EndToEnd : public Vst3SessionSuite {};
 
 // The plain values the host was told of, per parameter, over the blocks run.
 using Reports = std::map<v3_param_id, double>;

@@ -1,6 +1,7 @@
 #include "AudioSession.h"
 #include "GuideSynth.h"
 #include "KeyDetection.h"
+#include "OutputGain.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,11 @@ TEST(ProcessLoopMonitoring, PlayedNoteIsHeardFromItsFrameOnIdenticallyOnBothChan
     // The same note through a lone guide synth, mixed at the smoothed output gain.
     GuideSynth model;
     model.setSampleRate(kRate);
-    float gain = 0.25f;
+    float gain = kInitialOutputGain;
     const float target = levelGain(-12.0f);
     for (uint32_t i = 0; i < s.frames; ++i) {
         if (i == 10) model.startVoice(A4, 0, 100);
-        gain += (target - gain) * 0.002f;
+        gain = smoothedGain(gain, target);
         const float expected = std::tanh(gain * model.renderSample(kPianoGuide));
         ASSERT_EQ(s.left[i], expected) << "sample " << i;
         ASSERT_EQ(s.right[i], s.left[i]) << "sample " << i;
