@@ -43,6 +43,8 @@ constexpr float kKnobCaptionY = 275.0f;
 struct ButtonPlace {
     float x;
     float width;
+
+    bool spans(float px) const { return px >= x && px <= x + width; }
 };
 enum SourceButton : int {
     kImportButton,

@@ -60,83 +60,49 @@ bool EditorController::press(MouseButton button, float x, float y) {
     return false;
 }
 
+// Each row's buttons are told apart by their index in the row's table (EditorGeometry.h).
 bool EditorController::pressRowSource(float x) {
-    switch (buttonAt(kSourceButtons, x)) {
-    case kImportButton:
-        openDialog(FileDialogPurpose::ImportSource);
-        break;
-    case kRecordButton:
-        toggle(kRecord);
-        break;
-    case kKeyButton:
-        step(kKey, 12);
-        break;
-    case kScaleButton:
-        step(kScale, 4);
-        break;
-    case kChordsButton:
-        toggle(kChords);
-        break;
-    case kGenerateButton:
+    const int b = buttonAt(kSourceButtons, x);
+    if (b == kImportButton) openDialog(FileDialogPurpose::ImportSource);
+    if (b == kRecordButton) toggle(kRecord);
+    if (b == kKeyButton) step(kKey, 12);
+    if (b == kScaleButton) step(kScale, 4);
+    if (b == kChordsButton) toggle(kChords);
+    if (b == kGenerateButton) {
         link.setState("generate", "1");
         setParameterFromEditor(kPlay, 0.0f); // a new set replaces what is being auditioned
-        break;
     }
     return true;
 }
 
 bool EditorController::pressRowSettings(float x, float y) {
-    switch (buttonAt(kSettingsButtons, x)) {
-    case kStyleButton:
-        step(kStyle, 4);
-        break;
-    case kTempoButton:
-        startDrag(kTempo, y);
-        break;
-    case kSoundButton:
-        step(kSound, 3);
-        break;
-    case kOtherVariantButton:
-        step(kSeed, 10000);
-        break;
-    case kSectionButton:
-        s.sectionMode = !s.sectionMode;
-        break;
-    case kUnlockAllButton:
+    const int b = buttonAt(kSettingsButtons, x);
+    if (b == kStyleButton) step(kStyle, 4);
+    if (b == kTempoButton) startDrag(kTempo, y);
+    if (b == kSoundButton) step(kSound, 3);
+    if (b == kOtherVariantButton) step(kSeed, 10000);
+    if (b == kSectionButton) s.sectionMode = !s.sectionMode;
+    if (b == kUnlockAllButton) {
         link.setState("action", "unlock");
         s.lockedNoteIds.clear();
         s.pendingChanges = true;
-        break;
     }
     link.repaint();
     return true;
 }
 
 bool EditorController::pressRowPlayback(float x, float y) {
-    switch (buttonAt(kPlaybackButtons, x)) {
-    case kPlayButton:
-        toggle(kPlay);
-        break;
-    case kRewindButton:
-        link.setState("action", "start");
-        break;
-    case kLoopButton:
-        toggle(kLoop);
-        break;
-    case kExportModeButton:
+    const int b = buttonAt(kPlaybackButtons, x);
+    if (b == kPlayButton) toggle(kPlay);
+    if (b == kRewindButton) link.setState("action", "start");
+    if (b == kLoopButton) toggle(kLoop);
+    if (b == kExportModeButton) {
         s.exportMode = (s.exportMode + 1) % kExportModeCount;
         link.repaint();
-        break;
-    case kSaveButton:
-        openDialog(FileDialogPurpose::ExportFile);
-        break;
-    case kLevelButton:
-        startDrag(kLevel, y);
-        break;
-    case kBypassButton:
-        toggle(kBypass);
-        break;
     }
+    if (b == kSaveButton) openDialog(FileDialogPurpose::ExportFile);
+    if (b == kLevelButton) startDrag(kLevel, y);
+    if (b == kBypassButton) toggle(kBypass);
     return true;
 }
 
@@ -241,11 +207,11 @@ bool EditorController::scroll(float x, float y, float delta) {
         setParameterFromEditor(index, s.param(index) + delta);
         return true;
     }
-    if (x >= 220.0f && x <= 370.0f && inRow(y, kRowSettingsY)) {
+    if (kSettingsButtons[kTempoButton].spans(x) && inRow(y, kRowSettingsY)) {
         setParameterFromEditor(kTempo, s.param(kTempo) + delta);
         return true;
     }
-    if (x >= 790.0f && x <= 940.0f && inRow(y, kRowPlaybackY)) {
+    if (kPlaybackButtons[kLevelButton].spans(x) && inRow(y, kRowPlaybackY)) {
         setParameterFromEditor(kLevel, s.param(kLevel) + delta);
         return true;
     }

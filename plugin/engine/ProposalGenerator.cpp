@@ -93,7 +93,7 @@ void generateProposal(Phrase& proposal, const Phrase& source, const GenerationSe
     // Assignment keeps the storage the proposal already has.
     proposal = source;
     proposal.tempo = static_cast<double>(settings.value(kTempo));
-    if (index < 1 || index > 3) return;
+    if (index < 1 || index > kProposalCount) return;
 
     const int32_t key = settings.integer(kKey);
     const int32_t scale = settings.integer(kScale);
@@ -146,7 +146,7 @@ void buildProposalSet(ProposalSet& set, const Phrase& source, const GenerationSe
                       ProposalScratch& scratch) {
     set.phrases[0] = source;
     set.phrases[0].tempo = static_cast<double>(settings.value(kTempo));
-    for (int i = 1; i <= 3; ++i)
+    for (int i = 1; i <= kProposalCount; ++i)
         generateProposal(set.phrases[static_cast<std::size_t>(i)], source, settings, i, scratch);
     for (std::size_t i = 0; i < set.phrases.size(); ++i) {
         buildPlaybackEvents(set.phrases[i], set.events[i], scratch.events);

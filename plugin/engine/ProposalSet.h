@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Limits.h"
 #include "ParameterIndex.h"
 #include "Phrase.h"
 #include "PlaybackEvent.h"
@@ -25,9 +26,9 @@ struct GenerationSettings {
 // The four phrases the user compares: 0 the source copy ("ORIGINAL"), 1..3 the proposals.
 // Immutable once built; the audio thread reads a published set without locks.
 struct ProposalSet {
-    std::array<Phrase, 4> phrases;
-    std::array<std::vector<PlaybackEvent>, 4> events;
-    std::array<double, 4> lengths{}; // end of each phrase in beats, at least 0.25
+    std::array<Phrase, kVariantCount> phrases;
+    std::array<std::vector<PlaybackEvent>, kVariantCount> events;
+    std::array<double, kVariantCount> lengths{}; // end of each phrase in beats, at least 0.25
     // Given by the publisher, unique per publication (1, 2, ...): a reader tells a new set from the
     // one it saw before by this number, since a new set may be allocated where a freed one was.
     uint64_t generation = 0;

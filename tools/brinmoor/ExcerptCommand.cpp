@@ -2,6 +2,7 @@
 #include "CliOptions.h"
 #include "Commands.h"
 #include "JsonText.h"
+#include "Limits.h"
 #include "MidiFileReader.h"
 #include "MidiFileWriter.h"
 #include "PhraseExcerpt.h"
@@ -81,9 +82,8 @@ int runExcerpt(const std::vector<std::string>& args, std::ostream& out, std::ost
         parseMidiFile(bytes); // what the plug-in's import would refuse is not written
         writeFileAtomically(destination, bytes);
         out << "Frase: " << destination << " (" << phrase.notes.size() << " notas, "
-            << numberText(phrase.end(), 6) << " pulsos, "
-            << numberText(std::clamp(phrase.tempo, 30.0, 240.0), 6) << " BPM, " << phrase.meterNumerator
-            << "/" << phrase.meterDenominator << ")\n";
+            << numberText(phrase.end(), 6) << " pulsos, " << numberText(clampTempo(phrase.tempo), 6)
+            << " BPM, " << phrase.meterNumerator << "/" << phrase.meterDenominator << ")\n";
         if (!phrase.notice.empty()) out << "Avisos: " << phrase.notice << "\n";
         return kExitOk;
     } catch (const UserError& e) {

@@ -1,5 +1,8 @@
 #include "ProposalOptions.h"
 
+#include "JsonText.h"
+#include "ParameterTable.h"
+
 #include <algorithm>
 
 namespace brinmoor::cli {
@@ -8,19 +11,38 @@ const std::vector<std::string> kProposalOptions = {
     "key", "scale", "correct", "quantize", "swing", "length", "preserve", "style", "seed", "tempo", "lock"};
 const std::vector<std::string> kProposalFlags = {"chords"};
 
-const char* const kProposalUsage =
-    "  --key K          tonalidad: 0..11, Do..Si o C..B (por defecto la sugerida)\n"
-    "  --scale S        0..3, Mayor, \"Menor natural\", Dorica, \"Pentatonica menor\"\n"
-    "  --correct P      corregir notas, 0..100 (100)\n"
-    "  --quantize P     ajustar ritmo, 0..100 (70)\n"
-    "  --swing P        0..60 (0)\n"
-    "  --length P       duracion, 25..175 (100)\n"
-    "  --preserve P     conservar idea, 0..100 (80)\n"
-    "  --style S        0..3 o Sencilla, Ritmica, Suave, Tensa (Sencilla)\n"
-    "  --chords         completar acordes\n"
-    "  --seed N         variante, 0..9999 (1)\n"
-    "  --tempo T        30..240 BPM (por defecto el del archivo)\n"
-    "  --lock IDS       notas bloqueadas, por ejemplo 0,3,7\n";
+namespace {
+
+// One usage line: the option, then its text from the description column on.
+std::string line(const char* option, const std::string& text) {
+    std::string s = std::string("  ") + option;
+    s.resize(19, ' ');
+    return s + text + "\n";
+}
+
+// A parameter's range as the plug-in declares it, "min..max", and with its default, "min..max (default)".
+std::string range(ParameterIndex index) {
+    return numberText(kParameters[index].minimum) + ".." + numberText(kParameters[index].maximum);
+}
+std::string rangeAndDefault(ParameterIndex index) {
+    return range(index) + " (" + numberText(kParameters[index].defaultValue) + ")";
+}
+
+} // namespace
+
+std::string proposalUsage() {
+    return line("--key K", "tonalidad: 0..11, Do..Si o C..B (por defecto la sugerida)") +
+           line("--scale S", "0..3, Mayor, \"Menor natural\", Dorica, \"Pentatonica menor\"") +
+           line("--correct P", "corregir notas, " + rangeAndDefault(kCorrect)) +
+           line("--quantize P", "ajustar ritmo, " + rangeAndDefault(kQuantize)) +
+           line("--swing P", rangeAndDefault(kSwing)) +
+           line("--length P", "duracion, " + rangeAndDefault(kLength)) +
+           line("--preserve P", "conservar idea, " + rangeAndDefault(kPreserve)) +
+           line("--style S", "0..3 o Sencilla, Ritmica, Suave, Tensa (Sencilla)") +
+           line("--chords", "completar acordes") + line("--seed N", "variante, " + rangeAndDefault(kSeed)) +
+           line("--tempo T", range(kTempo) + " BPM (por defecto el del archivo)") +
+           line("--lock IDS", "notas bloqueadas, por ejemplo 0,3,7");
+}
 
 ProposalChoices readProposalChoices(const ParsedArguments& parsed) {
     ProposalChoices c;

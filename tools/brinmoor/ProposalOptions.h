@@ -21,7 +21,7 @@ struct ProposalChoices {
 extern const std::vector<std::string> kProposalOptions;
 extern const std::vector<std::string> kProposalFlags;
 // Their lines for a command's usage text.
-extern const char* const kProposalUsage;
+std::string proposalUsage();
 
 // Throws UsageError naming the option at fault.
 ProposalChoices readProposalChoices(const ParsedArguments& parsed);

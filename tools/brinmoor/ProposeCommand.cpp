@@ -24,7 +24,7 @@ const std::string kProposeUsage =
                 "  Escribe original.mid y las tres propuestas (1-cercana.mid, 2-alternativa.mid,\n"
                 "  3-explorar.mid) tal como las exporta el plug-in tras importar el archivo. Con varios\n"
                 "  archivos o una carpeta, una subcarpeta por frase y una tabla con el resultado.\n") +
-    kProposalUsage +
+    proposalUsage() +
     "  --mode M         all, melody o chords (all)\n"
     "  --texts          ademas, el texto de notas de cada fase (.notes.txt)\n"
     "  --json           el resultado en JSON\n";

@@ -22,7 +22,7 @@ const std::string kRenderUsage =
                 "  La escucha del plug-in con su sintetizador guia: el original (--variant 0) o una\n"
                 "  propuesta (1 CERCANA, 2 ALTERNATIVA, 3 EXPLORAR) con las opciones de propose.\n"
                 "  --variant V      0..3 (0)\n") +
-    kProposalUsage +
+    proposalUsage() +
     "  --sound N        0 Piano guia, 1 Pluck, 2 Seno suave (0)\n"
     "  --level DB       -36..0 dB (-12)\n"
     "  --rate HZ        frecuencia de muestreo, 22050..192000 (48000)\n";
