@@ -40,4 +40,29 @@ uint32_t MidiByteReader::readVarLength() {
     throw UserError("Delta MIDI no valido.");
 }
 
+MidiByteReader::EventKind MidiByteReader::readEventStart(int& runningStatus, uint8_t& status,
+                                                         int& firstData) {
+    status = readByte();
+    firstData = -1;
+    if ((status & 0x80) == 0) {
+        if (runningStatus < 0) throw UserError("Running status MIDI invalido.");
+        firstData = status;
+        status = static_cast<uint8_t>(runningStatus);
+    }
+    if (status == 0xF0 || status == 0xF7) {
+        const uint32_t length = readVarLength();
+        if (length > remaining()) throw UserError("Evento MIDI incompleto.");
+        skip(length);
+        runningStatus = -1;
+        return EventKind::SysEx;
+    }
+    if (status == 0xFF) {
+        runningStatus = -1;
+        return EventKind::Meta;
+    }
+    if (status >= 0xF0) throw UserError("Evento de sistema no compatible en MIDI.");
+    runningStatus = status;
+    return EventKind::Channel;
+}
+
 } // namespace brinmoor

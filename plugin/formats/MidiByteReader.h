@@ -39,6 +39,14 @@ class MidiByteReader {
 
     [[noreturn]] static void failIncomplete();
 
+    // The start of a track event after its delta time, for every reader of track chunks. Applies
+    // running status (kept in `runningStatus`, -1 for none); skips a SysEx event whole; throws on
+    // a data byte without running status and on system messages other than meta events. For a
+    // channel message, `status` is its status and `firstData` the data byte already read (-1 for
+    // none); for a meta event the reader stands on its type byte.
+    enum class EventKind { SysEx, Meta, Channel };
+    EventKind readEventStart(int& runningStatus, uint8_t& status, int& firstData);
+
   private:
     const uint8_t* data_;
     std::size_t size_;

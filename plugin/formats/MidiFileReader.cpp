@@ -95,28 +95,15 @@ void readTrack(MidiByteReader& in, ImportState& s) {
     while (!endOfTrack && !in.atEnd()) {
         tick += in.readVarLength();
         if (tick > maxTick) throw UserError("Pista demasiado larga.");
-        uint8_t status = in.readByte();
+        uint8_t status = 0;
         int firstData = -1;
-        if ((status & 0x80) == 0) {
-            if (runningStatus < 0) throw UserError("Running status MIDI invalido.");
-            firstData = status;
-            status = static_cast<uint8_t>(runningStatus);
-        }
-        if (status == 0xF0 || status == 0xF7) {
-            const uint32_t length = in.readVarLength();
-            if (length > in.remaining()) throw UserError("Evento MIDI incompleto.");
-            in.skip(length);
-            s.otherEventsSkipped = true;
-            runningStatus = -1;
-        } else if (status == 0xFF) {
-            readMetaEvent(in, s, tick, endOfTrack);
-            runningStatus = -1;
-        } else if (status >= 0xF0) {
-            throw UserError("Evento de sistema no compatible en MIDI.");
-        } else {
+        const MidiByteReader::EventKind kind = in.readEventStart(runningStatus, status, firstData);
+        if (kind == MidiByteReader::EventKind::Channel)
             readChannelMessage(in, s, status, firstData, tick);
-            runningStatus = status;
-        }
+        else if (kind == MidiByteReader::EventKind::Meta)
+            readMetaEvent(in, s, tick, endOfTrack);
+        else
+            s.otherEventsSkipped = true; // SysEx
     }
     // A note never released lasts to the end of its track, but at least a sixteenth plus a tick.
     s.notes.closeAllPending(static_cast<double>(tick), static_cast<double>(s.division / 4 + 1));

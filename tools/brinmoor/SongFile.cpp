@@ -34,27 +34,11 @@ class TrackWalker {
         bool endOfTrack = false;
         while (!endOfTrack && !in.atEnd()) {
             tick += in.readVarLength();
-            uint8_t status = in.readByte();
+            uint8_t status = 0;
             int firstData = -1;
-            if ((status & 0x80) == 0) {
-                if (runningStatus < 0) throw UserError("Running status MIDI invalido.");
-                firstData = status;
-                status = static_cast<uint8_t>(runningStatus);
-            }
-            if (status == 0xF0 || status == 0xF7) {
-                const uint32_t length = in.readVarLength();
-                if (length > in.remaining()) throw UserError("Evento MIDI incompleto.");
-                in.skip(length);
-                runningStatus = -1;
-            } else if (status == 0xFF) {
-                endOfTrack = metaEvent();
-                runningStatus = -1;
-            } else if (status >= 0xF0) {
-                throw UserError("Evento de sistema no compatible en MIDI.");
-            } else {
-                channelMessage(status, firstData);
-                runningStatus = status;
-            }
+            const MidiByteReader::EventKind kind = in.readEventStart(runningStatus, status, firstData);
+            if (kind == MidiByteReader::EventKind::Channel) channelMessage(status, firstData);
+            if (kind == MidiByteReader::EventKind::Meta) endOfTrack = metaEvent();
         }
         // As the importer does: a note never released lasts to the end of its track, but at least
         // a sixteenth plus a tick.
