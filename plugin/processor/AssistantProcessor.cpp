@@ -1,3 +1,6 @@
+// AssistantProcessor's host-facing side: construction, parameters, programs and states (the host's
+// threads). The audio thread's side is in ProcessLoop.cpp, the worker's in WorkerThread.cpp.
+
 #include "AssistantProcessor.h"
 
 #include "Limits.h"

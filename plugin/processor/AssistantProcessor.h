@@ -118,15 +118,26 @@ class AssistantProcessor {
     void dropRecordRequest();                // record back to 0, reported to the host
 
     // ---- Shared with the audio thread: atomics only --------------------------------------------
+    // Parameter slots in index order, read by every thread. Written by the host's threads
+    // (setParameterValue, loadProgram: the audio thread for automation, the main thread for the
+    // editor and restores), by the audio thread (record, tempo at a capture, position, outpeak)
+    // and by the worker (key, scale and tempo of an imported or captured phrase, restored values).
     std::array<std::atomic<float>, kParameterCount> paramValues;
+    // Bit i: parameter i was changed by the processor itself. Set by the audio thread and the
+    // worker; taken by the audio thread, which reports those values to the host.
     std::atomic<uint64_t> pendingHostUpdates{0};
+    // `dirty`: set by every setting change (host threads), cleared by the worker with a new set.
     std::atomic<bool> settingsDirty{true};
+    // `status` (StatusCode): written by setState (host threads) and by the worker.
     std::atomic<int32_t> status{kStatusNothingDone};
+    // Moved by every change that makes a running job's result stale (host threads); the worker
+    // compares it before it publishes.
     std::atomic<int32_t> revision{0};
     std::atomic<ProposalSet*> currentSet{nullptr};     // written by the worker under stateMutex
     std::atomic<const ProposalSet*> setInUse{nullptr}; // announced by the audio thread
-    std::atomic<float> rewindRequest{-1.0f};           // -1 none; else rewind the preview
-    std::atomic<bool> shutdownRequested{false};
+    // -1 none; else rewind the preview. Set by setState ("start"), taken by the audio thread.
+    std::atomic<float> rewindRequest{-1.0f};
+    std::atomic<bool> shutdownRequested{false}; // set by the destructor, read by the worker
     // A host restoring a project hands over the saved settings before, with or after the saved
     // notes, sometimes a good while later. While restoreOpen (set by a `notes` state, cleared by
     // the worker once restoreClosesAt has passed) a changed setting belongs to that restore: it

@@ -1,3 +1,8 @@
+// The WorkerThread: AssistantProcessor's member functions that run on its `worker` thread, one job
+// at a time (capture conversion, import, restore, generate, export, in that order of preference).
+// The class is AssistantProcessor (AssistantProcessor.h); a job copies its inputs under stateMutex,
+// works without the lock, and publishes under it unless `revision` moved meanwhile.
+
 #include "AssistantProcessor.h"
 
 #include "AtomicFileWrite.h"
