@@ -1,6 +1,6 @@
-#include "BrinmoorUI.hpp"
+#include "BrinmoorUI.h"
 
-#include "BrinmoorPlugin.hpp"
+#include "BrinmoorPlugin.h"
 #include "UserFolders.h"
 
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "BrinmoorUI.hpp"
+#include "BrinmoorUI.h"
 
 #include <algorithm>
 #include <string>

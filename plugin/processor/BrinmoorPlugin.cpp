@@ -1,4 +1,4 @@
-#include "BrinmoorPlugin.hpp"
+#include "BrinmoorPlugin.h"
 
 #include "BrinmoorVersion.h"
 #include "ParameterTable.h"

@@ -7,7 +7,7 @@
 //   commands: "state KEY VALUE", "param INDEX VALUE", "env NAME VALUE" (set in this process, as a
 //   user's session would have it: PATH, HOME, XDG_MUSIC_DIR), "quit"
 
-#include "BrinmoorUI.hpp"
+#include "BrinmoorUI.h"
 #include "DistrhoPluginInternal.hpp"
 #include "DistrhoUIInternal.hpp"
 

@@ -3,7 +3,7 @@
 // either. The host's side (its event arrays and the request log) is preallocated.
 
 #include "AllocationWatch.h"
-#include "BrinmoorPlugin.hpp"
+#include "BrinmoorPlugin.h"
 #include "DistrhoPluginInternal.hpp"
 #include "Music.h"
 #include "StateTexts.h"

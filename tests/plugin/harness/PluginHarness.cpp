@@ -1,6 +1,6 @@
 #include "PluginHarness.h"
 
-#include "BrinmoorPlugin.hpp"
+#include "BrinmoorPlugin.h"
 #include "DistrhoPluginInternal.hpp"
 
 namespace brinmoor::test {
