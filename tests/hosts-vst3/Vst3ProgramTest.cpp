@@ -1,7 +1,7 @@
 // The four programs as a VST3 host uses them: chosen from its program menu while it holds its own
 // locks, and read back after it restores a project.
 
-#include "Vst3Session.h"
+#include "Vst3SessionSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -41,16 +41,7 @@ int currentProgram(vst3::Vst3Plugin& plugin) {
     return int(plugin.toPlain(p.id, plugin.normalized(p.id)));
 }
 
-class Vst3Programs : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { session = new Vst3Session(BRINMOOR_VST3_BUNDLE); }
-    static void TearDownTestSuite() {
-        delete session;
-        session = nullptr;
-    }
-    static Vst3Session* session;
-};
-Vst3Session* Vst3Programs::session = nullptr;
+class Vst3Programs : public Vst3SessionSuite {};
 
 TEST_F(Vst3Programs, ChoosingAProgramNeverCallsTheHostBackAndReportsTheStyleAtTheNextBlock) {
     auto plugin = session->instantiate();

@@ -4,7 +4,7 @@
 // the reopened instance ends with its proposals ready and up to date.
 
 #include "DpfStateBlob.h"
-#include "Vst3Session.h"
+#include "Vst3SessionSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -58,16 +58,7 @@ void writeMidi(const std::string& path, double bpm, const std::vector<int>& pitc
     std::ofstream(path, std::ios::binary | std::ios::trunc) << file << track;
 }
 
-class Vst3ProjectRestore : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { session = new Vst3Session(BRINMOOR_VST3_BUNDLE); }
-    static void TearDownTestSuite() {
-        delete session;
-        session = nullptr;
-    }
-    static Vst3Session* session;
-};
-Vst3Session* Vst3ProjectRestore::session = nullptr;
+class Vst3ProjectRestore : public Vst3SessionSuite {};
 
 // One instance as a host runs it, with the last status and dirty values the host was told of.
 struct Instance {
