@@ -2,6 +2,8 @@
 
 #include "UserError.h"
 
+#include <cstring>
+
 namespace brinmoor {
 
 void MidiByteReader::failIncomplete() {
@@ -63,6 +65,39 @@ MidiByteReader::EventKind MidiByteReader::readEventStart(int& runningStatus, uin
     if (status >= 0xF0) throw UserError("Evento de sistema no compatible en MIDI.");
     runningStatus = status;
     return EventKind::Channel;
+}
+
+uint32_t MidiByteReader::readFileHeaderStart() {
+    if (size_ < 4) failIncomplete();
+    if (std::memcmp(data_, "MThd", 4) != 0)
+        throw UserError("Selecciona un archivo MIDI .mid, no WAV ni un proyecto del DAW.");
+    seek(4);
+    const uint32_t headerLength = readUint32();
+    if (headerLength < 6 || headerLength > 1024) throw UserError("Cabecera MIDI no valida.");
+    return headerLength;
+}
+
+MidiByteReader::MetaEvent MidiByteReader::readMetaEvent() {
+    MetaEvent e;
+    const uint8_t type = readByte();
+    const uint32_t length = readVarLength();
+    if (length > remaining()) throw UserError("Meta evento incompleto.");
+    if (type == 0x51 && length == 3) {
+        e.kind = MetaEvent::Tempo;
+        e.microsPerQuarter = readUint24();
+        if (e.microsPerQuarter == 0) throw UserError("Tempo MIDI invalido.");
+    } else if (type == 0x58 && length == 4) {
+        e.kind = MetaEvent::Meter;
+        e.numerator = readByte();
+        const uint8_t denominatorPower = readByte();
+        skip(2); // MIDI clocks per click, 32nd notes per quarter
+        if (e.numerator == 0 || e.numerator > 32) e.numerator = 4;
+        e.denominator = denominatorPower < 6 ? (1 << denominatorPower) : 4;
+    } else {
+        skip(length);
+        if (type == 0x2F) e.kind = MetaEvent::EndOfTrack;
+    }
+    return e;
 }
 
 } // namespace brinmoor

@@ -47,6 +47,22 @@ class MidiByteReader {
     enum class EventKind { SysEx, Meta, Channel };
     EventKind readEventStart(int& runningStatus, uint8_t& status, int& firstData);
 
+    // The start of a Standard MIDI File, read from the buffer's beginning: "MThd" (anything else
+    // is not a MIDI file) and the header chunk's length, 6 to 1024. Returns that length; the reader
+    // then stands on the format field.
+    uint32_t readFileHeaderStart();
+
+    // A meta event after its 0xFF status, for every reader of track chunks: a tempo (microseconds
+    // per quarter note, 0 throws), a meter (numerator 1..32, else 4; denominator 2^n up to 32,
+    // else 4), the end of the track, or another meta event, which is skipped.
+    struct MetaEvent {
+        enum Kind { Tempo, Meter, EndOfTrack, Other } kind = Other;
+        uint32_t microsPerQuarter = 0;
+        int32_t numerator = 0;
+        int32_t denominator = 0;
+    };
+    MetaEvent readMetaEvent();
+
   private:
     const uint8_t* data_;
     std::size_t size_;

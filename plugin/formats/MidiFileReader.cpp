@@ -44,28 +44,19 @@ struct ImportState {
 };
 
 void readMetaEvent(MidiByteReader& in, ImportState& s, uint64_t tick, bool& endOfTrack) {
-    const uint8_t type = in.readByte();
-    const uint32_t length = in.readVarLength();
-    if (length > in.remaining()) throw UserError("Meta evento incompleto.");
-    if (type == 0x51 && length == 3) {
-        const uint32_t microsPerQuarter = in.readUint24();
-        if (microsPerQuarter == 0) throw UserError("Tempo MIDI invalido.");
+    const MidiByteReader::MetaEvent e = in.readMetaEvent();
+    if (e.kind == MidiByteReader::MetaEvent::Tempo) {
         // The tempo in force at the earliest tick wins; at equal ticks the first one met.
         if (tick < s.earliestTempoTick) {
-            s.phrase.tempo = 60000000.0 / static_cast<double>(microsPerQuarter);
+            s.phrase.tempo = 60000000.0 / static_cast<double>(e.microsPerQuarter);
             s.earliestTempoTick = tick;
         }
         if (++s.tempoEvents == 2) s.tempoMapReduced = true;
-    } else if (type == 0x58 && length == 4) {
-        int32_t numerator = in.readByte();
-        const uint8_t denominatorPower = in.readByte();
-        in.skip(2); // MIDI clocks per click, 32nd notes per quarter
-        if (numerator == 0 || numerator > 32) numerator = 4;
-        s.phrase.meterNumerator = numerator;
-        s.phrase.meterDenominator = denominatorPower < 6 ? (1 << denominatorPower) : 4;
-    } else {
-        in.skip(length);
-        if (type == 0x2F) endOfTrack = true;
+    } else if (e.kind == MidiByteReader::MetaEvent::Meter) {
+        s.phrase.meterNumerator = e.numerator;
+        s.phrase.meterDenominator = e.denominator;
+    } else if (e.kind == MidiByteReader::MetaEvent::EndOfTrack) {
+        endOfTrack = true;
     }
 }
 
@@ -111,7 +102,7 @@ void readTrack(MidiByteReader& in, ImportState& s) {
 
 } // namespace
 
-std::vector<uint8_t> readMidiFileBytes(const std::string& path) {
+std::vector<uint8_t> readFileBytes(const std::string& path, std::size_t maxBytes, const char* tooLargeText) {
     std::unique_ptr<std::FILE, FileCloser> file(openFileForReading(path));
     if (!file) throw UserError("No se pudo abrir el MIDI.");
     std::vector<uint8_t> bytes;
@@ -120,20 +111,19 @@ std::vector<uint8_t> readMidiFileBytes(const std::string& path) {
         const std::size_t n = std::fread(block, 1, sizeof block, file.get());
         if (n == 0) break;
         bytes.insert(bytes.end(), block, block + n);
-        if (bytes.size() > kMaxMidiFileBytes) throw UserError("MIDI demasiado grande (maximo 4 MB).");
+        if (bytes.size() > maxBytes) throw UserError(tooLargeText);
     }
     if (std::ferror(file.get())) throw UserError("No se pudo leer todo el MIDI.");
     return bytes;
 }
 
+std::vector<uint8_t> readMidiFileBytes(const std::string& path) {
+    return readFileBytes(path, kMaxMidiFileBytes, "MIDI demasiado grande (maximo 4 MB).");
+}
+
 Phrase parseMidiFile(const uint8_t* data, std::size_t size) {
     MidiByteReader in(data, size);
-    if (size < 4) MidiByteReader::failIncomplete();
-    if (std::memcmp(data, "MThd", 4) != 0)
-        throw UserError("Selecciona un archivo MIDI .mid, no WAV ni un proyecto del DAW.");
-    in.seek(4);
-    const uint32_t headerLength = in.readUint32();
-    if (headerLength < 6 || headerLength > 1024) throw UserError("Cabecera MIDI no valida.");
+    const uint32_t headerLength = in.readFileHeaderStart();
     const uint32_t format = in.readUint16();
     const uint32_t trackCount = in.readUint16();
     const uint32_t division = in.readUint16();

@@ -11,7 +11,10 @@ namespace brinmoor {
 
 constexpr std::size_t kMaxMidiFileBytes = 4194304; // 4 MiB
 
-// Loads a whole file (UTF-8 path) of at most 4 MiB. Throws UserError with the user's message.
+// Loads a whole file (UTF-8 path) of at most `maxBytes`. Throws UserError with the user's message,
+// `tooLargeText` for a larger file.
+std::vector<uint8_t> readFileBytes(const std::string& path, std::size_t maxBytes, const char* tooLargeText);
+// The same for a .mid to import: at most 4 MiB.
 std::vector<uint8_t> readMidiFileBytes(const std::string& path);
 
 // Turns a Standard MIDI File (format 0 or 1, ticks per quarter note) into a phrase of its notes,

@@ -1,23 +1,17 @@
 #include "SongFile.h"
 
-#include "FileSystem.h"
 #include "MidiByteReader.h"
+#include "MidiFileReader.h"
 #include "UserError.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
-#include <memory>
 
 namespace brinmoor::cli {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 struct OpenNote {
     uint64_t tick;
@@ -50,24 +44,10 @@ class TrackWalker {
 
   private:
     bool metaEvent() {
-        const uint8_t type = in.readByte();
-        const uint32_t length = in.readVarLength();
-        if (length > in.remaining()) throw UserError("Meta evento incompleto.");
-        if (type == 0x51 && length == 3) {
-            const uint32_t micros = in.readUint24();
-            if (micros == 0) throw UserError("Tempo MIDI invalido.");
-            visitor.tempo({tick, micros});
-        } else if (type == 0x58 && length == 4) {
-            int32_t numerator = in.readByte();
-            const uint8_t power = in.readByte();
-            in.skip(2);
-            if (numerator == 0 || numerator > 32) numerator = 4;
-            visitor.meter({tick, numerator, power < 6 ? (1 << power) : 4});
-        } else {
-            in.skip(length);
-            return type == 0x2F;
-        }
-        return false;
+        const MidiByteReader::MetaEvent e = in.readMetaEvent();
+        if (e.kind == MidiByteReader::MetaEvent::Tempo) visitor.tempo({tick, e.microsPerQuarter});
+        if (e.kind == MidiByteReader::MetaEvent::Meter) visitor.meter({tick, e.numerator, e.denominator});
+        return e.kind == MidiByteReader::MetaEvent::EndOfTrack;
     }
 
     void channelMessage(uint8_t status, int firstData) {
@@ -105,28 +85,12 @@ class TrackWalker {
 } // namespace
 
 std::vector<uint8_t> readSongFileBytes(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(openFileForReading(path));
-    if (!file) throw UserError("No se pudo abrir el MIDI.");
-    std::vector<uint8_t> bytes;
-    uint8_t block[65536];
-    for (;;) {
-        const std::size_t n = std::fread(block, 1, sizeof block, file.get());
-        if (n == 0) break;
-        bytes.insert(bytes.end(), block, block + n);
-        if (bytes.size() > kMaxSongFileBytes) throw UserError("Cancion demasiado grande (maximo 32 MB).");
-    }
-    if (std::ferror(file.get())) throw UserError("No se pudo leer todo el MIDI.");
-    return bytes;
+    return readFileBytes(path, kMaxSongFileBytes, "Cancion demasiado grande (maximo 32 MB).");
 }
 
 SongHeader walkSongFile(const uint8_t* data, std::size_t size, SongVisitor& visitor) {
     MidiByteReader in(data, size);
-    if (size < 4) MidiByteReader::failIncomplete();
-    if (std::memcmp(data, "MThd", 4) != 0)
-        throw UserError("Selecciona un archivo MIDI .mid, no WAV ni un proyecto del DAW.");
-    in.seek(4);
-    const uint32_t headerLength = in.readUint32();
-    if (headerLength < 6 || headerLength > 1024) throw UserError("Cabecera MIDI no valida.");
+    const uint32_t headerLength = in.readFileHeaderStart();
     const uint32_t format = in.readUint16();
     SongHeader header;
     const uint32_t announced = in.readUint16();
