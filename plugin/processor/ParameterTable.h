@@ -7,12 +7,7 @@
 namespace brinmoor {
 
 // DPF's parameter hint bits, repeated here so this table stays free of the framework.
-enum ParameterHint : uint32_t {
-    kHintAutomatable = 0x01,
-    kHintBoolean = 0x02,
-    kHintInteger = 0x04,
-    kHintOutput = 0x10,
-};
+constexpr uint32_t kHintAutomatable = 0x01, kHintBoolean = 0x02, kHintInteger = 0x04, kHintOutput = 0x10;
 
 struct ParameterSpec {
     const char* symbol;

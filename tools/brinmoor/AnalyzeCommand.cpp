@@ -58,12 +58,7 @@ int runAnalyze(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << e.what() << "\n" << kAnalyzeUsage;
         return kExitUsage;
     }
-    try {
-        input = collectInputFiles(parsed.positional);
-    } catch (const UserError& e) {
-        err << e.what() << "\n";
-        return kExitRefused;
-    }
+    if (!collectInputFiles(parsed.positional, input, err)) return kExitRefused;
     const bool json = parsed.has("json");
 
     if (!input.batch) {
@@ -108,11 +103,7 @@ int runAnalyze(const std::vector<std::string>& args, std::ostream& out, std::ost
             outcomes.push_back(std::move(o));
         }
     }
-    if (json)
-        printBatchJson(outcomes, out);
-    else
-        printBatchTable(outcomes, out);
-    return batchExitCode(outcomes);
+    return reportBatch(outcomes, json, out);
 }
 
 } // namespace brinmoor::cli

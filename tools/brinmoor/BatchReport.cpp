@@ -57,4 +57,12 @@ int batchExitCode(const std::vector<FileOutcome>& outcomes) {
     return refusedCount(outcomes) == 0 ? kExitOk : kExitRefused;
 }
 
+int reportBatch(const std::vector<FileOutcome>& outcomes, bool json, std::ostream& out) {
+    if (json)
+        printBatchJson(outcomes, out);
+    else
+        printBatchTable(outcomes, out);
+    return batchExitCode(outcomes);
+}
+
 } // namespace brinmoor::cli

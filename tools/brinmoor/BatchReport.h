@@ -24,5 +24,7 @@ void printBatchTable(const std::vector<FileOutcome>& outcomes, std::ostream& out
 void printBatchJson(const std::vector<FileOutcome>& outcomes, std::ostream& out);
 // 0 when every file was accepted, 1 otherwise.
 int batchExitCode(const std::vector<FileOutcome>& outcomes);
+// The end of every batch command: the table or the JSON, and the exit code.
+int reportBatch(const std::vector<FileOutcome>& outcomes, bool json, std::ostream& out);
 
 } // namespace brinmoor::cli

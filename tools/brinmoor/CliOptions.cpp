@@ -1,10 +1,13 @@
 #include "CliOptions.h"
 
+#include "SameFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 
 namespace brinmoor::cli {
 
@@ -135,6 +138,15 @@ std::vector<unsigned long> parseIdList(const std::string& text) {
     }
     flush();
     return ids;
+}
+
+bool inputAndOutput(const ParsedArguments& parsed, std::string& source, std::string& destination,
+                    std::ostream& err) {
+    source = parsed.positional[0];
+    destination = *parsed.get("out");
+    if (!isSameFile(destination, source)) return true;
+    err << "Elige otro nombre para conservar el MIDI original.\n";
+    return false;
 }
 
 } // namespace brinmoor::cli

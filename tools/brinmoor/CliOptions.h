@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -25,6 +26,11 @@ struct ParsedArguments {
 
 ParsedArguments parseArguments(const std::vector<std::string>& words, const std::vector<std::string>& valued,
                                const std::vector<std::string>& flags);
+
+// The file a one-file command reads (its only word) and the file --out names. False, with the
+// refusal on `err`, when both are the same file: a command never writes over its input.
+bool inputAndOutput(const ParsedArguments& parsed, std::string& source, std::string& destination,
+                    std::ostream& err);
 
 // Numbers as a musician types them: "70", "-12.5". Anything else is a usage error naming the option.
 double parseNumber(const std::string& option, const std::string& text);

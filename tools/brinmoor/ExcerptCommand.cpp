@@ -6,7 +6,6 @@
 #include "MidiFileReader.h"
 #include "MidiFileWriter.h"
 #include "PhraseExcerpt.h"
-#include "SameFile.h"
 #include "SongFile.h"
 #include "UserError.h"
 
@@ -71,11 +70,9 @@ int runExcerpt(const std::vector<std::string>& args, std::ostream& out, std::ost
         return kExitUsage;
     }
 
-    const std::string source = parsed.positional[0];
-    const std::string destination = *parsed.get("out");
+    std::string source, destination;
+    if (!inputAndOutput(parsed, source, destination, err)) return kExitRefused;
     try {
-        if (isSameFile(destination, source))
-            throw UserError("Elige otro nombre para conservar el MIDI original.");
         const std::vector<uint8_t> song = readSongFileBytes(source);
         const Phrase phrase = excerptSong(song.data(), song.size(), request);
         const std::vector<uint8_t> bytes = buildMidiFileBytes(phrase, kExportAll);

@@ -58,4 +58,14 @@ std::string outputFolderName(const std::string& file, std::vector<std::string>& 
     return name;
 }
 
+bool collectInputFiles(const std::vector<std::string>& arguments, InputFiles& input, std::ostream& err) {
+    try {
+        input = collectInputFiles(arguments);
+        return true;
+    } catch (const UserError& e) {
+        err << e.what() << "\n";
+        return false;
+    }
+}
+
 } // namespace brinmoor::cli

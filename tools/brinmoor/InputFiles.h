@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct InputFiles {
 
 // Throws UserError when a folder holds no MIDI file.
 InputFiles collectInputFiles(const std::vector<std::string>& arguments);
+// The same for a command: the refusal goes to `err`, and false is returned instead.
+bool collectInputFiles(const std::vector<std::string>& arguments, InputFiles& input, std::ostream& err);
 
 // A name for the file's own output folder, unique among those already handed out ("tune",
 // "tune-2", ...).

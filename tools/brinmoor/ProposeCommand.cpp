@@ -158,12 +158,7 @@ int runPropose(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << e.what() << "\n" << kProposeUsage;
         return kExitUsage;
     }
-    try {
-        input = collectInputFiles(parsed.positional);
-    } catch (const UserError& e) {
-        err << e.what() << "\n";
-        return kExitRefused;
-    }
+    if (!collectInputFiles(parsed.positional, input, err)) return kExitRefused;
     const std::string dir = *parsed.get("out");
     const bool json = parsed.has("json");
 
@@ -203,11 +198,7 @@ int runPropose(const std::vector<std::string>& args, std::ostream& out, std::ost
             }
         }
     }
-    if (json)
-        printBatchJson(outcomes, out);
-    else
-        printBatchTable(outcomes, out);
-    return batchExitCode(outcomes);
+    return reportBatch(outcomes, json, out);
 }
 
 } // namespace brinmoor::cli

@@ -4,7 +4,6 @@
 #include "Commands.h"
 #include "ProposalOptions.h"
 #include "RealtimeHost.h"
-#include "SameFile.h"
 #include "StateTexts.h"
 #include "UserError.h"
 #include "WavFile.h"
@@ -94,12 +93,8 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return kExitUsage;
     }
 
-    const std::string source = parsed.positional[0];
-    const std::string destination = *parsed.get("out");
-    if (isSameFile(destination, source)) {
-        err << "Elige otro nombre para conservar el MIDI original.\n";
-        return kExitRefused;
-    }
+    std::string source, destination;
+    if (!inputAndOutput(parsed, source, destination, err)) return kExitRefused;
 
     // The plug-in itself imports the file, takes the settings and locks as the editor hands them
     // over, builds the proposals and plays the chosen variant through its preview.
