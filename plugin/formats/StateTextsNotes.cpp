@@ -4,7 +4,9 @@
 #include "StateTextsNumbers.h"
 #include "UserError.h"
 
+#include <charconv>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 namespace brinmoor {
@@ -19,6 +21,34 @@ constexpr std::size_t kMaxNoteChars = 2 * kMaxDoubleChars + 5 * kMaxIntegerChars
 
 bool isValidDenominator(int32_t d) {
     return d == 1 || d == 2 || d == 4 || d == 8 || d == 16 || d == 32;
+}
+
+// Significant digits of a number token (leading zeros, the point and the exponent not counted).
+int significantDigits(std::string_view token) {
+    int digits = 0;
+    for (char c : token) {
+        if (c == 'e' || c == 'E') break;
+        if (c >= '1' && c <= '9')
+            ++digits;
+        else if (c == '0' && digits > 0)
+            ++digits;
+    }
+    return digits;
+}
+
+// The writer keeps 12 significant digits. A double read with more is held as the writer would
+// write it, so a restored phrase is the phrase its text gives back once saved again: a note ending
+// at 512 beats only at the 13th digit would otherwise be accepted and then saved as a text that no
+// longer reads, and proposals would change after a project is reopened.
+bool readAsWritten(TextReader& in, std::string_view text, double& value) {
+    const std::size_t before = in.consumed();
+    if (!in.read(value)) return false;
+    if (std::isfinite(value) && significantDigits(text.substr(before, in.consumed() - before)) > 12) {
+        char digits[kMaxDoubleChars];
+        const char* end = writeDouble12(digits, value);
+        std::from_chars(digits, end, value);
+    }
+    return true;
 }
 
 } // namespace
@@ -70,7 +100,7 @@ Phrase parseNotesText(std::string_view text, std::size_t maxNotes) {
     Phrase phrase;
     TextReader in(text);
     uint64_t count = 0;
-    const bool headerRead = in.read(phrase.tempo) && in.read(phrase.meterNumerator) &&
+    const bool headerRead = readAsWritten(in, text, phrase.tempo) && in.read(phrase.meterNumerator) &&
                             in.read(phrase.meterDenominator) && in.read(count);
     if (!headerRead || !std::isfinite(phrase.tempo) || phrase.tempo < kMinTempo || phrase.tempo > kMaxTempo ||
         count > maxNotes || phrase.meterNumerator < 1 || phrase.meterNumerator > 32 ||
@@ -80,8 +110,9 @@ Phrase parseNotesText(std::string_view text, std::size_t maxNotes) {
     for (uint64_t i = 0; i < count; ++i) {
         Note n;
         uint32_t isChord = 0;
-        const bool noteRead = in.read(n.start) && in.read(n.length) && in.read(n.pitch) &&
-                              in.read(n.velocity) && in.read(n.channel) && in.read(n.id) && in.read(isChord);
+        const bool noteRead = readAsWritten(in, text, n.start) && readAsWritten(in, text, n.length) &&
+                              in.read(n.pitch) && in.read(n.velocity) && in.read(n.channel) &&
+                              in.read(n.id) && in.read(isChord);
         if (!noteRead || !std::isfinite(n.start) || !std::isfinite(n.length) || n.start < 0.0 ||
             n.length <= 0.0 || n.start + n.length > kMaxSavedBeats || n.pitch < 0 || n.pitch > 127 ||
             n.velocity < 1 || n.velocity > 127 || n.channel < 0 || n.channel > 15 || n.id > 65535 ||

@@ -286,6 +286,43 @@ TEST(NotesText, RoundTripKeepsOrderAndTwelveDigits) {
     EXPECT_EQ(formatNotesText(back), formatNotesText(p));
 }
 
+// A text whose note ends at 512 beats only at the 13th digit used to be read, then written with 12
+// digits as a note ending past 512, which the reader refuses: a project that saved it could not be
+// reopened. Values are held as the writer writes them (the note-list fuzzer's round trip).
+TEST(NotesText, DigitsBeyondTheTwelfthAreReadAsTheWriterWouldWriteThem) {
+    const struct {
+        const char* note;
+        double start;
+        double length;
+        bool ok;
+    } rows[] = {
+        {"500.00000000049 11.99999999949", 500.0, 11.9999999995, true},
+        {"500.00000000051 11.99999999949", 0, 0, false}, // ends at 512.0000000005 as written
+        {"0.1234567890123456 1", 0.123456789012, 1, true},
+        {"0.333333333333 1", 0.333333333333, 1, true},
+        {"3.05185094759e-05 0.5", 3.05185094759e-05, 0.5, true},
+    };
+    for (const auto& r : rows) {
+        const std::string text = std::string("100 4 4 1\n") + r.note + " 60 100 0 0 0\n";
+        std::string error;
+        Phrase p;
+        try {
+            p = parseNotesText(text);
+        } catch (const UserError& e) {
+            error = e.what();
+        }
+        if (!r.ok) {
+            EXPECT_EQ(error, "Nota de estado no valida.") << r.note;
+            continue;
+        }
+        ASSERT_EQ(error, "") << r.note;
+        EXPECT_EQ(p.notes[0].start, r.start) << r.note;
+        EXPECT_EQ(p.notes[0].length, r.length) << r.note;
+        EXPECT_EQ(parseNotesText(formatNotesText(p)), p) << r.note;
+    }
+    EXPECT_EQ(parseNotesText("239.9999999999996 4 4 0").tempo, 240.0);
+}
+
 TEST(NotesText, LineBreaksDoNotMatterAndTrailingBytesAreIgnored) {
     const Phrase p = parseNotesText("120 4 4 1 0 1 60 100 0 0 0 and then anything");
     ASSERT_EQ(p.notes.size(), 1u);
