@@ -32,7 +32,9 @@ Vst3Module::Vst3Module(const std::string& path) : libraryPath_(moduleLibraryPath
     if (library_ == nullptr) throw std::runtime_error("cannot load " + libraryPath_ + ": " + dlerror());
 
     using EntryFunction = bool (*)(void*);
-    using FactoryFunction = v3_plugin_factory** (*)();
+    // GetPluginFactory as modules define it (DPF: const void* GetPluginFactory(void)); calling it
+    // through another function type is undefined behaviour.
+    using FactoryFunction = const void* (*)();
     if (auto entry = reinterpret_cast<EntryFunction>(dlsym(library_, "ModuleEntry"))) {
         if (!entry(library_)) {
             dlclose(library_);
@@ -41,7 +43,8 @@ Vst3Module::Vst3Module(const std::string& path) : libraryPath_(moduleLibraryPath
         entered_ = true;
     }
     auto getFactory = reinterpret_cast<FactoryFunction>(dlsym(library_, "GetPluginFactory"));
-    factory_ = getFactory != nullptr ? getFactory() : nullptr;
+    factory_ =
+        getFactory != nullptr ? static_cast<v3_plugin_factory**>(const_cast<void*>(getFactory())) : nullptr;
     if (factory_ == nullptr) {
         unload();
         throw std::runtime_error(libraryPath_ + " exports no VST3 plug-in factory");
