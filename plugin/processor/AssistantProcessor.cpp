@@ -128,6 +128,8 @@ void AssistantProcessor::setState(const std::string& key, const char* value) {
     // restore is open, belongs to that project, however quickly the worker restored the notes.
     const bool sourceOfTheRestore = restoreTakesSource && restoreOpen.load();
     if (key != "notes" && key != "locks") restoreTakesSource = false;
+    const int32_t previous = status.load();
+    if (previous != kStatusWorking && previous != kStatusExporting) statusAtRest = previous;
     try {
         if (key == "source") {
             sourcePath = text;

@@ -170,6 +170,9 @@ class AssistantProcessor {
     // A `notes` state was applied and the restore it asked for has not ended: a `source` arriving
     // meanwhile (a project being restored) must not import over the saved notes.
     bool notesRestorePending = false;
+    // The status a state found before it asked for work: shown again when the worker is idle while
+    // the status still says working (an empty source, an import dropped as stale).
+    int32_t statusAtRest = kStatusNothingDone;
     bool previousStateWasNotes = false; // the last setState applied a `notes` state
     bool restoreTakesSource = false;    // since those notes, only `notes` and `locks` states came
     bool jobRunning = false;            // taken and not yet ended: the worker is not idle

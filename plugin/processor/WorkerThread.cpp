@@ -62,6 +62,8 @@ void AssistantProcessor::workerLoop() {
             while (!shutdownRequested.load() && !hasRequest())
                 if (jobSignal.wait_until(lock, deadline) == std::cv_status::timeout) break;
             closeRestoreWhenSettled();
+            // Nothing waits and nothing runs: "working" would stay on the status line for good.
+            if (!hasRequest() && status.load() == kStatusWorking) status.store(statusAtRest);
             if (shutdownRequested.load()) return;
             if (!takeJob(job)) continue;
             observer = jobObserver;

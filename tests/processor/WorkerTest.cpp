@@ -80,6 +80,38 @@ TEST(WorkerImport, ClampsTheTempo) {
     }
 }
 
+// Found by the host-boundary fuzzer: a `source` state with an empty path asks for no import, yet
+// said "working" for good. Once the worker is idle the status is the one the state found.
+TEST(WorkerIdle, AnEmptySourceLeavesNoWorkingStatusBehind) {
+    const struct {
+        const char* what;
+        void (*before)(AssistantProcessor&);
+        int32_t status;
+    } cases[] = {
+        {"a fresh processor", [](AssistantProcessor&) {}, kStatusNothingDone},
+        {"after a restore",
+         [](AssistantProcessor& p) {
+             restorePhrase(p, tuneInC());
+             P::settleRestore(p);
+             p.setState("action", "start");
+         },
+         kStatusProposalsReady},
+        {"after a failed generation",
+         [](AssistantProcessor& p) {
+             p.setState("generate", "");
+             ASSERT_TRUE(eventually([&] { return idle(p) && P::status(p) == kStatusFailed; }));
+         },
+         kStatusFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AssistantProcessor p;
+        c.before(p);
+        p.setState("source", "");
+        EXPECT_TRUE(eventually([&] { return idle(p) && P::status(p) == c.status; }));
+    }
+}
+
 TEST(WorkerImport, SettingChangedWhileImportingDropsTheResult) {
     const std::string path = writeMidi("import-dropped.mid", tuneInEMajor());
     AssistantProcessor p;
@@ -94,7 +126,8 @@ TEST(WorkerImport, SettingChangedWhileImportingDropsTheResult) {
     p.setParameterValue(kCorrect, 40.0f);
     log.release();
     ASSERT_TRUE(log.waitEnded(1));
-    EXPECT_EQ(P::status(p), kStatusWorking);
+    // Nothing is left to do: once the worker is idle the status is the one the import found.
+    EXPECT_TRUE(eventually([&] { return idle(p) && P::status(p) == kStatusProposalsReady; }));
     EXPECT_EQ(P::message(p), "Proyecto recuperado. Revisa tonalidad y propuesta.");
     EXPECT_EQ(P::phrase(p), tuneInC());
     EXPECT_EQ(P::currentSet(p), before);
