@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 root="$PWD"
 build=build-validators-vst3
-tools="$root/../shared/validators/bin"
+source scripts/validators-dir.sh
+tools="$(brinmoor_validators_dir "$root")/bin"
 seeds=(0x1269f70 0x5eed 0xb41a5)
 
 for tool in validator pluginval; do

@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 build=build-validators-clap
-tools=../shared/validators/bin
+source scripts/validators-dir.sh
+tools="$(brinmoor_validators_dir "$PWD")/bin"
 
 for tool in clap-cpp-validator clap-info; do
   if [ ! -x "$tools/$tool" ]; then
