@@ -32,6 +32,16 @@ template <> int activeVoices(const test::LiteralGuideSynth& synth) {
     return n;
 }
 
+// The fast synthesizer renders the block in one call, as the process loop asks for it between
+// events; the literal one sample at a time.
+void renderBlock(GuideSynth& synth, int sound, float* out) {
+    synth.renderBlock(sound, out, static_cast<int>(kBenchFrames));
+}
+void renderBlock(test::LiteralGuideSynth& synth, int sound, float* out) {
+    for (uint32_t i = 0; i < kBenchFrames; ++i)
+        out[i] = synth.renderSample(sound);
+}
+
 template <class Synth> void BM_Synth(benchmark::State& state) {
     const int voices = static_cast<int>(state.range(0));
     const int sound = static_cast<int>(state.range(1));
@@ -45,8 +55,7 @@ template <class Synth> void BM_Synth(benchmark::State& state) {
             holdVoices(synth, voices);
             state.ResumeTiming();
         }
-        for (uint32_t i = 0; i < kBenchFrames; ++i)
-            out[i] = synth.renderSample(sound);
+        renderBlock(synth, sound, out.data());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

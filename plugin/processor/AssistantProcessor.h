@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CaptureEvent.h"
+#include "DeferredSynth.h"
 #include "GuideSynth.h"
 #include "OutputGain.h"
 #include "ParameterIndex.h"
@@ -189,6 +190,7 @@ class AssistantProcessor {
     // ---- Audio thread only (ProcessLoop.cpp) -----------------------------------------------------
     GuideSynth liveSynth;        // notes played on the MIDI input
     GuideSynth previewSynth;     // the previewed variant
+    MixFrames mixFrames;         // one stretch of a block, mixed once both synthesizers rendered it
     uint64_t lastGeneration = 0; // of the set seen by the previous block; 0 = none
     int32_t lastVariation = -1;
     double playheadBeats = 0.0;

@@ -1,5 +1,6 @@
 #include "GuideSynth.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace brinmoor {
@@ -12,9 +13,6 @@ constexpr double kReleaseSeconds = 0.045;
 constexpr double kSilentLevel = 3e-5;
 constexpr double kHarmonicLimit = 2.8; // radians per sample; keeps harmonics clear of Nyquist
 constexpr float kVoiceGain = 0.14f;
-
-// Re-anchor one voice every 32 samples: each of the 64 voices every 2048 samples, one sincos at a time.
-constexpr uint32_t kAnchorEvery = 32;
 
 // The smallest float that is not below 3e-5 when compared in double: a float comparison with it
 // ends a voice on exactly the same sample as the double comparison would.
@@ -164,8 +162,9 @@ void GuideSynth::sweepSilentVoices() {
 #pragma GCC push_options
 #pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
 #endif
-// One sample of every voice below count, without branches. Returns whether a voice fell silent.
-template <bool harmonics> bool GuideSynth::oscillate(int count) {
+// One sample of every voice below count, without branches, each voice's share written to
+// contribution. Returns whether a voice fell silent.
+template <bool harmonics> bool GuideSynth::oscillate(int count, float* contribution) {
     int fellSilent = 0;
     for (int k = 0; k < count; ++k) {
         const auto i = static_cast<std::size_t>(k);
@@ -184,35 +183,73 @@ template <bool harmonics> bool GuideSynth::oscillate(int count) {
         age[i] += 1.0;
 
         const float level = envelope[i];
-        contribution[i] = s * level * gain[i] * kVoiceGain;
+        contribution[k] = s * level * gain[i] * kVoiceGain;
         const float next = level * factor[i];
         envelope[i] = next;
         fellSilent |= static_cast<int>(level >= kSilentBelow) & static_cast<int>(next < kSilentBelow);
     }
     return fellSilent != 0;
 }
+
+// Up to count samples with the voices as they stand; a sample in which a voice fell silent ends the
+// tile, so the voice is swept before the next sample as it would be sample by sample. Returns the
+// number of samples rendered.
+template <bool harmonics> int GuideSynth::renderTile(float* out, int count) {
+    int rendered = 0;
+    bool fellSilent = false;
+    while (rendered < count && !fellSilent) {
+        fellSilent =
+            oscillate<harmonics>(span, &contributions[static_cast<std::size_t>(rendered) * kVoiceCount]);
+        ++rendered;
+    }
+    // Each sample sums its voices in pool order; the samples' sums are independent of each other.
+    float sums[kTileSamples];
+    for (int j = 0; j < rendered; ++j)
+        sums[j] = 0.0f;
+    for (int k = 0; k < span; ++k) {
+        const float* voiceShares = &contributions[static_cast<std::size_t>(k)];
+        for (int j = 0; j < rendered; ++j)
+            sums[j] += voiceShares[static_cast<std::size_t>(j) * kVoiceCount];
+    }
+    for (int j = 0; j < rendered; ++j)
+        out[j] = sums[j] / (std::fabs(sums[j]) * 0.25f + 1.0f);
+    if (fellSilent) sweepSilentVoices();
+    return rendered;
+}
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC pop_options
 #endif
 
 float GuideSynth::renderSample(int sound) {
-    if (activeCount == 0) return 0.0f;
+    float y = 0.0f;
+    renderBlock(sound, &y, 1);
+    return y;
+}
+
+void GuideSynth::renderBlock(int sound, float* out, int count) {
     const bool pluckNow = sound == kPluck;
-    if (pluckNow != pluckHeld) {
+    if (pluckNow != pluckHeld && activeCount > 0) {
         pluckHeld = pluckNow;
         for (std::size_t i = 0; i < kVoiceCount; ++i)
             refreshFactor(i);
     }
-    if (++anchorClock % kAnchorEvery == 0) reanchor((anchorClock / kAnchorEvery) % kVoiceCount);
-
-    const bool fellSilent =
-        sound == kPianoGuide || sound == kPluck ? oscillate<true>(span) : oscillate<false>(span);
-    // Summed in pool order, as the voices come.
-    float sum = 0.0f;
-    for (int k = 0; k < span; ++k)
-        sum += contribution[static_cast<std::size_t>(k)];
-    if (fellSilent) sweepSilentVoices();
-    return sum / (std::fabs(sum) * 0.25f + 1.0f);
+    const bool harmonics = sound == kPianoGuide || sound == kPluck;
+    int done = 0;
+    while (done < count) {
+        if (activeCount == 0) {
+            std::fill(out + done, out + count, 0.0f);
+            return;
+        }
+        // One voice is re-anchored every tile-length of samples (each of the 64 every 2048 samples,
+        // one sincos at a time): a tile starts on a tick of that clock and ends before its next turn.
+        const auto every = static_cast<uint32_t>(kTileSamples);
+        if (++anchorClock % every == 0) reanchor((anchorClock / every) % kVoiceCount);
+        const int room = static_cast<int>(every - anchorClock % every);
+        const int n = std::min(count - done, room);
+        const int rendered = harmonics ? renderTile<true>(out + done, n) : renderTile<false>(out + done, n);
+        anchorClock += static_cast<uint32_t>(rendered - 1);
+        done += rendered;
+    }
 }
 
 } // namespace brinmoor

@@ -29,6 +29,11 @@ enum GuideSound : int { kPianoGuide = 0, kPluck = 1, kSoftSine = 2 };
 // sample. Each phasor is re-anchored on its voice's exact phase every 2048 samples, so it never
 // drifts a noticeable fraction of a float ulp from sin(phase). Voices are stored as parallel arrays so the
 // per-sample loop has no branches and the compiler can vectorise it.
+//
+// The voices are summed in pool order, one float addition after the other; done per sample, that
+// chain of 64 dependent additions was a large part of the cost. Rendering a run of samples at
+// once keeps the order of every sample's sum but lets the sums of a tile's samples advance side by
+// side.
 class GuideSynth {
   public:
     static constexpr int kVoiceCount = 64;
@@ -46,6 +51,8 @@ class GuideSynth {
     void silenceAll();
     // One mono output sample of all active voices, softly saturated below 4 in magnitude.
     float renderSample(int sound);
+    // count samples into out, each exactly as renderSample(sound) would give it.
+    void renderBlock(int sound, float* out, int count);
 
     GuideVoice voice(int index) const;
     int activeVoiceCount() const { return activeCount; }
@@ -55,7 +62,10 @@ class GuideSynth {
     uint32_t serialCounter() const { return serials; }
 
   private:
-    template <bool harmonics> bool oscillate(int count);
+    static constexpr int kTileSamples = 32; // the samples between two re-anchorings at most
+
+    template <bool harmonics> bool oscillate(int count, float* contribution);
+    template <bool harmonics> int renderTile(float* out, int count);
     void refreshFactor(std::size_t index);
     void sweepSilentVoices();
     void reanchor(std::size_t index);
@@ -86,7 +96,8 @@ class GuideSynth {
     alignas(64) Lane<double> third{};
     alignas(64) Lane<float> gain{};
     alignas(64) Lane<float> factor{};
-    alignas(64) Lane<float> contribution{};
+    // Each voice's contribution to each sample of the tile being rendered, sample by sample.
+    alignas(64) std::array<float, kTileSamples * kVoiceCount> contributions{};
 
     double rate = 48000.0;
     float sustain = 0.99995f;

@@ -157,95 +157,120 @@ void AssistantProcessor::run(float** outputs, uint32_t frames, RealtimeHost& hos
     float* left = outputs[0];
     float* right = outputs[1];
 
-    for (uint32_t i = 0; i < frames; ++i) {
-        const bool bypassed = paramValues[kBypass].load() > 0.5f;
+    // The block goes in stretches of at most MixFrames::kFrames. Within one, the synthesizers'
+    // samples are owed until something changes their voices (DeferredSynth), then rendered as runs;
+    // the frames are mixed at the end of the stretch in the same order and with the same values as
+    // sample by sample.
+    for (uint32_t stretchStart = 0; stretchStart < frames; stretchStart += MixFrames::kFrames) {
+        const uint32_t stretchFrames = std::min(frames - stretchStart, MixFrames::kFrames);
+        DeferredSynth live(liveSynth, mixFrames.live.data());
+        DeferredSynth preview(previewSynth, mixFrames.preview.data());
 
-        while (nextMidi < midiCount && event.frame <= i) {
-            const MidiMessage m = parseMidiEvent(event);
-            if (++nextMidi < midiCount) event = host.midiEvent(nextMidi);
-            if (m.action == MidiAction::Ignored) continue;
-            if (m.action == MidiAction::AllNotesOff) {
-                liveSynth.releaseAll();
-                continue;
+        for (uint32_t f = 0; f < stretchFrames; ++f) {
+            const uint32_t i = stretchStart + f;
+            const bool bypassed = paramValues[kBypass].load() > 0.5f;
+
+            while (nextMidi < midiCount && event.frame <= i) {
+                const MidiMessage m = parseMidiEvent(event);
+                if (++nextMidi < midiCount) event = host.midiEvent(nextMidi);
+                if (m.action == MidiAction::Ignored) continue;
+                if (m.action == MidiAction::AllNotesOff) {
+                    live.voices().releaseAll();
+                    continue;
+                }
+                const bool isOn = m.action == MidiAction::NoteOn;
+                if (!bypassed) {
+                    if (isOn)
+                        live.voices().startVoice(m.pitch, m.channel, m.velocity);
+                    else
+                        live.voices().releaseVoice(m.pitch, m.channel);
+                }
+                if (rec) {
+                    const uint32_t count = captureCount.load();
+                    if (count < kMaxCaptureEvents) {
+                        captureEvents[count] =
+                            CaptureEvent{captureElapsed, m.pitch, m.velocity, m.channel, isOn};
+                        captureCount.store(count + 1);
+                    } else {
+                        captureOverflow.store(true);
+                    }
+                }
             }
-            const bool isOn = m.action == MidiAction::NoteOn;
-            if (!bypassed) {
-                if (isOn)
-                    liveSynth.startVoice(m.pitch, m.channel, m.velocity);
-                else
-                    liveSynth.releaseVoice(m.pitch, m.channel);
-            }
+
             if (rec) {
-                const uint32_t count = captureCount.load();
-                if (count < kMaxCaptureEvents) {
-                    captureEvents[count] = CaptureEvent{captureElapsed, m.pitch, m.velocity, m.channel, isOn};
-                    captureCount.store(count + 1);
-                } else {
+                captureElapsed += secondsPerSample;
+                if (captureElapsed >= kCaptureSeconds) {
+                    dropRecordRequest();
+                    // The notice flag goes first: the worker may take the capture as soon as it is ready.
                     captureOverflow.store(true);
+                    endCapture();
+                    rec = false;
                 }
             }
-        }
 
-        if (rec) {
-            captureElapsed += secondsPerSample;
-            if (captureElapsed >= kCaptureSeconds) {
-                dropRecordRequest();
-                // The notice flag goes first: the worker may take the capture as soon as it is ready.
-                captureOverflow.store(true);
-                endCapture();
-                rec = false;
-            }
-        }
-
-        if (set != nullptr && playing) {
-            const std::vector<PlaybackEvent>& events = set->events[v];
-            while (nextEvent < events.size() && playheadBeats >= events[nextEvent].time) {
-                const PlaybackEvent& e = events[nextEvent++];
-                if (!e.isOn)
-                    previewSynth.releaseVoice(e.pitch, e.channel);
-                else if (e.pitch >= 0 && e.pitch <= 127 && e.velocity >= 1)
-                    previewSynth.startVoice(e.pitch, e.channel, e.velocity);
-            }
-            playheadBeats += beatsPerSample;
-            if (playheadBeats >= length + kPreviewTailBeats) {
-                if (paramValues[kLoop].load() > 0.5f) {
-                    playheadBeats = 0.0;
-                    nextEvent = 0;
-                    previewSynth.silenceAll();
-                } else {
-                    stopPreview();
-                    wasPlaying = false;
-                    previewSynth.releaseAll();
-                    playing = false;
+            if (set != nullptr && playing) {
+                const std::vector<PlaybackEvent>& events = set->events[v];
+                while (nextEvent < events.size() && playheadBeats >= events[nextEvent].time) {
+                    const PlaybackEvent& e = events[nextEvent++];
+                    if (!e.isOn)
+                        preview.voices().releaseVoice(e.pitch, e.channel);
+                    else if (e.pitch >= 0 && e.pitch <= 127 && e.velocity >= 1)
+                        preview.voices().startVoice(e.pitch, e.channel, e.velocity);
+                }
+                playheadBeats += beatsPerSample;
+                if (playheadBeats >= length + kPreviewTailBeats) {
+                    if (paramValues[kLoop].load() > 0.5f) {
+                        playheadBeats = 0.0;
+                        nextEvent = 0;
+                        preview.voices().silenceAll();
+                    } else {
+                        stopPreview();
+                        wasPlaying = false;
+                        preview.voices().releaseAll();
+                        playing = false;
+                    }
                 }
             }
+
+            previewFade =
+                playing ? std::min(1.0f, previewFade + fadeStep) : std::max(0.0f, previewFade - fadeStep);
+
+            const float level = paramValues[kLevel].load();
+            if (level != levelDb) {
+                levelDb = level;
+                targetGain = static_cast<float>(std::pow(10.0, 0.05 * static_cast<double>(levelDb)));
+            }
+            outputGain = smoothedGain(outputGain, targetGain);
+
+            const int sound = std::clamp(static_cast<int>(paramValues[kSound].load()), 0, 2);
+            live.due(f, sound);
+            // The preview voices are not advanced while it is neither playing nor fading out.
+            if (playing || previewFade > 0.0f)
+                preview.due(f, sound);
+            else
+                mixFrames.preview[f] = 0.0f;
+
+            if (bypassed) {
+                live.voices().releaseAll();
+                preview.voices().releaseAll();
+            }
+            mixFrames.muted[f] = bypassed;
+            mixFrames.gain[f] = outputGain;
+            mixFrames.fade[f] = previewFade;
         }
+        live.flush();
+        preview.flush();
 
-        previewFade =
-            playing ? std::min(1.0f, previewFade + fadeStep) : std::max(0.0f, previewFade - fadeStep);
-
-        const float level = paramValues[kLevel].load();
-        if (level != levelDb) {
-            levelDb = level;
-            targetGain = static_cast<float>(std::pow(10.0, 0.05 * static_cast<double>(levelDb)));
+        for (uint32_t f = 0; f < stretchFrames; ++f) {
+            const float x =
+                mixFrames.muted[f]
+                    ? 0.0f
+                    : mixFrames.gain[f] * (mixFrames.live[f] + mixFrames.preview[f] * mixFrames.fade[f]);
+            const float y = std::tanh(x);
+            left[stretchStart + f] = y;
+            right[stretchStart + f] = y;
+            peak = std::max(peak, std::fabs(y));
         }
-        outputGain = smoothedGain(outputGain, targetGain);
-
-        const int sound = std::clamp(static_cast<int>(paramValues[kSound].load()), 0, 2);
-        const float live = liveSynth.renderSample(sound);
-        const float preview = playing || previewFade > 0.0f ? previewSynth.renderSample(sound) : 0.0f;
-
-        float x = 0.0f;
-        if (bypassed) {
-            liveSynth.releaseAll();
-            previewSynth.releaseAll();
-        } else {
-            x = outputGain * (live + preview * previewFade);
-        }
-        const float y = std::tanh(x);
-        left[i] = y;
-        right[i] = y;
-        peak = std::max(peak, std::fabs(y));
     }
 
     // ---- Block epilogue ----
