@@ -25,7 +25,19 @@ const float kSilentBelow = silentThreshold();
 
 } // namespace
 
+// AVX doubles the doubles per instruction of the voice loop. Without FMA the compiler contracts
+// nothing, so both builds of the loop round every operation alike and give the same samples.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define BRINMOOR_GUIDE_AVX 1
+#else
+#define BRINMOOR_GUIDE_AVX 0
+#endif
+
 GuideSynth::GuideSynth() {
+#if BRINMOOR_GUIDE_AVX
+    __builtin_cpu_init();
+    wideVectors = __builtin_cpu_supports("avx") != 0;
+#endif
     gain.fill(0.0f);
     factor.fill(1.0f);
     cosPhase.fill(1.0);
@@ -91,7 +103,7 @@ void GuideSynth::startVoice(int32_t newNote, int32_t newChannel, int32_t newVelo
     velocity[i] = static_cast<float>(newVelocity) / 127.0f;
     envelope[i] = 1.0f;
     serial[i] = ++serials;
-    age[i] = 0.0;
+    born[i] = clock;
     increment[i] = kTwoPi * 440.0 * std::pow(2.0, (newNote - 69) / 12.0) / rate;
 
     cosPhase[i] = 1.0;
@@ -134,7 +146,7 @@ void GuideSynth::silenceAll() {
 }
 
 double GuideSynth::phaseOf(std::size_t i) const {
-    return std::fmod(age[i] * increment[i], kTwoPi);
+    return std::fmod((clock - born[i]) * increment[i], kTwoPi);
 }
 
 void GuideSynth::reanchor(std::size_t i) {
@@ -164,7 +176,8 @@ void GuideSynth::sweepSilentVoices() {
 #endif
 // One sample of every voice below count, without branches, each voice's share written to
 // contribution. Returns whether a voice fell silent.
-template <bool harmonics> bool GuideSynth::oscillate(int count, float* contribution) {
+template <bool harmonics>
+inline __attribute__((always_inline)) bool GuideSynth::oscillateVoices(int count, float* contribution) {
     int fellSilent = 0;
     for (int k = 0; k < count; ++k) {
         const auto i = static_cast<std::size_t>(k);
@@ -180,7 +193,6 @@ template <bool harmonics> bool GuideSynth::oscillate(int count, float* contribut
         }
         cosPhase[i] = cosine * cosStep[i] - sine * sinStep[i];
         sinPhase[i] = sine * cosStep[i] + cosine * sinStep[i];
-        age[i] += 1.0;
 
         const float level = envelope[i];
         contribution[k] = s * level * gain[i] * kVoiceGain;
@@ -191,6 +203,21 @@ template <bool harmonics> bool GuideSynth::oscillate(int count, float* contribut
     return fellSilent != 0;
 }
 
+template <bool harmonics> bool GuideSynth::oscillate(int count, float* contribution) {
+    return oscillateVoices<harmonics>(count, contribution);
+}
+
+#if BRINMOOR_GUIDE_AVX
+template <bool harmonics>
+__attribute__((target("avx"))) bool GuideSynth::oscillateWide(int count, float* contribution) {
+    return oscillateVoices<harmonics>(count, contribution);
+}
+#else
+template <bool harmonics> bool GuideSynth::oscillateWide(int count, float* contribution) {
+    return oscillateVoices<harmonics>(count, contribution);
+}
+#endif
+
 // Up to count samples with the voices as they stand; a sample in which a voice fell silent ends the
 // tile, so the voice is swept before the next sample as it would be sample by sample. Returns the
 // number of samples rendered.
@@ -198,21 +225,33 @@ template <bool harmonics> int GuideSynth::renderTile(float* out, int count) {
     int rendered = 0;
     bool fellSilent = false;
     while (rendered < count && !fellSilent) {
-        fellSilent =
-            oscillate<harmonics>(span, &contributions[static_cast<std::size_t>(rendered) * kVoiceCount]);
+        float* row = &contributions[static_cast<std::size_t>(rendered) * kVoiceCount];
+        fellSilent = wideVectors ? oscillateWide<harmonics>(span, row) : oscillate<harmonics>(span, row);
         ++rendered;
     }
-    // Each sample sums its voices in pool order; the samples' sums are independent of each other.
-    float sums[kTileSamples];
-    for (int j = 0; j < rendered; ++j)
-        sums[j] = 0.0f;
-    for (int k = 0; k < span; ++k) {
-        const float* voiceShares = &contributions[static_cast<std::size_t>(k)];
-        for (int j = 0; j < rendered; ++j)
-            sums[j] += voiceShares[static_cast<std::size_t>(j) * kVoiceCount];
+    // Each sample sums its voices in pool order, one addition after the other; eight samples at a
+    // time keep eight such chains going side by side in registers. Rows past the tile hold earlier
+    // tiles' values: their sums are computed and dropped.
+    static_assert(kTileSamples % 8 == 0, "whole groups of eight rows");
+    for (int j = 0; j < rendered; j += 8) {
+        const float* rows = &contributions[static_cast<std::size_t>(j) * kVoiceCount];
+        float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f, s5 = 0.0f, s6 = 0.0f, s7 = 0.0f;
+        for (int k = 0; k < span; ++k) {
+            const float* column = rows + k;
+            s0 += column[0 * kVoiceCount];
+            s1 += column[1 * kVoiceCount];
+            s2 += column[2 * kVoiceCount];
+            s3 += column[3 * kVoiceCount];
+            s4 += column[4 * kVoiceCount];
+            s5 += column[5 * kVoiceCount];
+            s6 += column[6 * kVoiceCount];
+            s7 += column[7 * kVoiceCount];
+        }
+        const float sums[8] = {s0, s1, s2, s3, s4, s5, s6, s7};
+        const int n = std::min(8, rendered - j);
+        for (int m = 0; m < n; ++m)
+            out[j + m] = sums[m] / (std::fabs(sums[m]) * 0.25f + 1.0f);
     }
-    for (int j = 0; j < rendered; ++j)
-        out[j] = sums[j] / (std::fabs(sums[j]) * 0.25f + 1.0f);
     if (fellSilent) sweepSilentVoices();
     return rendered;
 }
@@ -248,6 +287,7 @@ void GuideSynth::renderBlock(int sound, float* out, int count) {
         const int n = std::min(count - done, room);
         const int rendered = harmonics ? renderTile<true>(out + done, n) : renderTile<false>(out + done, n);
         anchorClock += static_cast<uint32_t>(rendered - 1);
+        clock += static_cast<double>(rendered);
         done += rendered;
     }
 }

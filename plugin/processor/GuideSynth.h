@@ -64,7 +64,10 @@ class GuideSynth {
   private:
     static constexpr int kTileSamples = 32; // the samples between two re-anchorings at most
 
+    // The voice loop, compiled twice: for the baseline instruction set and for AVX.
+    template <bool harmonics> bool oscillateVoices(int count, float* contribution);
     template <bool harmonics> bool oscillate(int count, float* contribution);
+    template <bool harmonics> bool oscillateWide(int count, float* contribution);
     template <bool harmonics> int renderTile(float* out, int count);
     void refreshFactor(std::size_t index);
     void sweepSilentVoices();
@@ -79,7 +82,8 @@ class GuideSynth {
     Lane<int32_t> note{};
     Lane<int32_t> channel{};
     Lane<uint32_t> serial{};
-    alignas(64) Lane<double> age{}; // samples since the voice started: its phase is age x increment
+    // The synthesizer's sample clock when the voice started: its phase is (clock - born) x increment.
+    alignas(64) Lane<double> born{};
     alignas(64) Lane<double> increment{};
     alignas(64) Lane<float> envelope{};
     alignas(64) Lane<float> velocity{};
@@ -108,6 +112,8 @@ class GuideSynth {
     int activeCount = 0;
     int span = 0; // one past the highest active voice
     uint32_t anchorClock = 0;
+    double clock = 0.0;       // samples rendered; exact in a double for far longer than any session
+    bool wideVectors = false; // the processor runs AVX: the voice loop takes four doubles at a time
 };
 
 } // namespace brinmoor
