@@ -6,30 +6,43 @@
 
 namespace brinmoor {
 
-NoteCollector::NoteCollector(Phrase& phrase, bool ticks, double ticksPerQuarter)
-    : phrase_(&phrase), ticks_(ticks), ticksPerQuarter_(ticksPerQuarter), queues_(kPairKeys) {}
+NoteCollector::NoteCollector(Phrase& phrase, bool ticks, double ticksPerQuarter, Storage* lent)
+    : phrase_(&phrase), ticks_(ticks), ticksPerQuarter_(ticksPerQuarter),
+      own_(lent != nullptr ? nullptr : std::make_unique<Storage>()),
+      storage_(lent != nullptr ? lent : own_.get()) {
+    // Emptied queue by queue, so that each keeps the capacity it grew to.
+    storage_->queues.resize(kPairKeys);
+    for (Queue& q : storage_->queues) {
+        q.items.clear();
+        q.head = 0;
+    }
+}
 
 NoteCollector NoteCollector::forTicks(Phrase& phrase, uint32_t ticksPerQuarter) {
-    return NoteCollector(phrase, true, static_cast<double>(ticksPerQuarter));
+    return NoteCollector(phrase, true, static_cast<double>(ticksPerQuarter), nullptr);
+}
+
+NoteCollector NoteCollector::forTicks(Phrase& phrase, uint32_t ticksPerQuarter, Storage& storage) {
+    return NoteCollector(phrase, true, static_cast<double>(ticksPerQuarter), &storage);
 }
 
 NoteCollector NoteCollector::forSeconds(Phrase& phrase) {
-    return NoteCollector(phrase, false, 0.0);
+    return NoteCollector(phrase, false, 0.0, nullptr);
 }
 
 std::size_t NoteCollector::openNote(int pairKey, double time, int32_t velocity) {
-    Queue& q = queues_.at(static_cast<std::size_t>(pairKey));
+    Queue& q = queue(pairKey);
     q.items.push_back({time, velocity});
     return q.items.size() - q.head;
 }
 
 std::size_t NoteCollector::pendingCount(int pairKey) const {
-    const Queue& q = queues_.at(static_cast<std::size_t>(pairKey));
+    const Queue& q = storage_->queues.at(static_cast<std::size_t>(pairKey));
     return q.items.size() - q.head;
 }
 
 void NoteCollector::closeNote(int pairKey, double time) {
-    Queue& q = queues_.at(static_cast<std::size_t>(pairKey));
+    Queue& q = queue(pairKey);
     if (q.head == q.items.size()) return;
     const Pending on = q.items[q.head++];
     if (q.head == q.items.size()) {
@@ -46,7 +59,7 @@ void NoteCollector::closeNote(int pairKey, double time) {
 
 void NoteCollector::closeAllPending(double endTime, double minLength) {
     for (int key = 0; key < kPairKeys; ++key) {
-        Queue& q = queues_[static_cast<std::size_t>(key)];
+        Queue& q = storage_->queues[static_cast<std::size_t>(key)];
         while (q.head < q.items.size()) {
             const Pending on = q.items[q.head++];
             append(key, on, std::max(endTime, on.time + minLength));

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace brinmoor {
@@ -21,6 +22,25 @@ class NoteCollector {
 
     static int pairKey(int channel, int pitch) { return channel * 128 + pitch; }
 
+    // The queues of pending note-ons, one per key. Whoever collects phrase after phrase (the
+    // plug-in's import) keeps one and lends it to each collector, so that its storage grows once
+    // instead of being allocated again for every phrase.
+    class Storage {
+        friend class NoteCollector;
+        struct Pending {
+            double time;
+            int32_t velocity;
+        };
+        struct Queue {
+            std::vector<Pending> items;
+            std::size_t head = 0;
+        };
+        std::vector<Queue> queues; // indexed by pairKey
+    };
+    // A collector for file ticks working in lent storage, which it empties first (whatever an
+    // earlier collector left there, for instance after a parse that failed).
+    static NoteCollector forTicks(Phrase& phrase, uint32_t ticksPerQuarter, Storage& storage);
+
     // Queues a pending note-on; returns how many note-ons are now pending on that key.
     std::size_t openNote(int pairKey, double time, int32_t velocity);
     // Ends the oldest pending note-on of the key; a note-off without one is ignored.
@@ -34,23 +54,19 @@ class NoteCollector {
     bool drumsDropped() const { return drumsDropped_; }
 
   private:
-    struct Pending {
-        double time;
-        int32_t velocity;
-    };
-    struct Queue {
-        std::vector<Pending> items;
-        std::size_t head = 0;
-    };
+    using Pending = Storage::Pending;
+    using Queue = Storage::Queue;
 
-    NoteCollector(Phrase& phrase, bool ticks, double ticksPerQuarter);
+    NoteCollector(Phrase& phrase, bool ticks, double ticksPerQuarter, Storage* lent);
+    Queue& queue(int pairKey) { return storage_->queues.at(static_cast<std::size_t>(pairKey)); }
     void append(int pairKey, const Pending& on, double offTime);
 
     Phrase* phrase_;
     bool ticks_;
     double ticksPerQuarter_;
     bool drumsDropped_ = false;
-    std::vector<Queue> queues_; // indexed by pairKey
+    std::unique_ptr<Storage> own_; // when none was lent; on the heap, so moving keeps storage_ valid
+    Storage* storage_;
 };
 
 } // namespace brinmoor

@@ -20,7 +20,12 @@ constexpr std::size_t kReadBlock = 4096;
 constexpr uint32_t kMaxTracks = 64;
 constexpr uint32_t kMaxTrackQuarters = 512;
 constexpr std::size_t kMaxOverlappingNotes = 128;
+constexpr std::size_t kSmallestNoteOnBytes = 3;
 
+const char* const kMidiTooLargeText = "MIDI demasiado grande (maximo 4 MB).";
+// A file of the largest phrase takes about 64 KiB; a file buffer up to this size is kept for the
+// next import.
+constexpr std::size_t kMostKeptFileBytes = 1024 * 1024;
 const char* const kOtherEventsNotice = "Solo notas: se omiten pedal, CC, bend, programas y SysEx. ";
 const char* const kTempoMapNotice = "Mapa de tempo reducido al primer tempo. ";
 const char* const kDrumsNotice = "Bateria del canal 10 omitida. ";
@@ -31,8 +36,8 @@ struct FileCloser {
 
 // Everything one call of parseMidiFile keeps between tracks.
 struct ImportState {
-    explicit ImportState(uint32_t division)
-        : division(division), notes(NoteCollector::forTicks(phrase, division)) {}
+    ImportState(uint32_t division, NoteCollector::Storage& pending)
+        : division(division), notes(NoteCollector::forTicks(phrase, division, pending)) {}
 
     uint32_t division;
     Phrase phrase;
@@ -103,9 +108,16 @@ void readTrack(MidiByteReader& in, ImportState& s) {
 } // namespace
 
 std::vector<uint8_t> readFileBytes(const std::string& path, std::size_t maxBytes, const char* tooLargeText) {
+    std::vector<uint8_t> bytes;
+    readFileBytes(path, maxBytes, tooLargeText, bytes);
+    return bytes;
+}
+
+void readFileBytes(const std::string& path, std::size_t maxBytes, const char* tooLargeText,
+                   std::vector<uint8_t>& bytes) {
+    bytes.clear();
     std::unique_ptr<std::FILE, FileCloser> file(openFileForReading(path));
     if (!file) throw UserError("No se pudo abrir el MIDI.");
-    std::vector<uint8_t> bytes;
     uint8_t block[kReadBlock];
     for (;;) {
         const std::size_t n = std::fread(block, 1, sizeof block, file.get());
@@ -114,14 +126,18 @@ std::vector<uint8_t> readFileBytes(const std::string& path, std::size_t maxBytes
         if (bytes.size() > maxBytes) throw UserError(tooLargeText);
     }
     if (std::ferror(file.get())) throw UserError("No se pudo leer todo el MIDI.");
-    return bytes;
 }
 
 std::vector<uint8_t> readMidiFileBytes(const std::string& path) {
-    return readFileBytes(path, kMaxMidiFileBytes, "MIDI demasiado grande (maximo 4 MB).");
+    return readFileBytes(path, kMaxMidiFileBytes, kMidiTooLargeText);
 }
 
 Phrase parseMidiFile(const uint8_t* data, std::size_t size) {
+    NoteCollector::Storage pending;
+    return parseMidiFile(data, size, pending);
+}
+
+Phrase parseMidiFile(const uint8_t* data, std::size_t size, NoteCollector::Storage& pending) {
     MidiByteReader in(data, size);
     const uint32_t headerLength = in.readFileHeaderStart();
     const uint32_t format = in.readUint16();
@@ -133,7 +149,11 @@ Phrase parseMidiFile(const uint8_t* data, std::size_t size) {
     if (size < 8 + std::size_t{headerLength}) throw UserError("Evento MIDI incompleto.");
     in.seek(8 + std::size_t{headerLength});
 
-    ImportState s(division);
+    ImportState s(division, pending);
+    // Room for every note the file can hold, taken once: a note needs at least a three-byte
+    // note-on (a delta time and two data bytes under running status). Growing step by step would
+    // leave a trail of freed blocks behind for every import.
+    s.phrase.notes.reserve(std::min(kMaxSourceNotes, size / kSmallestNoteOnBytes));
     for (uint32_t t = 0; t < trackCount; ++t) {
         if (in.remaining() < 8) MidiByteReader::failIncomplete();
         const std::size_t chunkStart = in.position();
@@ -161,7 +181,21 @@ Phrase parseMidiFile(const uint8_t* data, std::size_t size) {
 }
 
 Phrase importMidiPhrase(const std::string& path) {
-    Phrase phrase = parseMidiFile(readMidiFileBytes(path));
+    MidiImportScratch scratch;
+    return importMidiPhrase(path, scratch);
+}
+
+Phrase importMidiPhrase(const std::string& path, MidiImportScratch& scratch) {
+    // A buffer that grew for an unusually large file, accepted or not, is not kept for the rest of
+    // the session.
+    struct ReleaseLargeBuffer {
+        std::vector<uint8_t>& bytes;
+        ~ReleaseLargeBuffer() {
+            if (bytes.capacity() > kMostKeptFileBytes) std::vector<uint8_t>().swap(bytes);
+        }
+    } release{scratch.bytes};
+    readFileBytes(path, kMaxMidiFileBytes, kMidiTooLargeText, scratch.bytes);
+    Phrase phrase = parseMidiFile(scratch.bytes.data(), scratch.bytes.size(), scratch.pending);
     phrase.tempo = clampTempo(phrase.tempo);
     return phrase;
 }

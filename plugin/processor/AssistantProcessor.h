@@ -3,6 +3,7 @@
 #include "CaptureEvent.h"
 #include "DeferredSynth.h"
 #include "GuideSynth.h"
+#include "MidiFileReader.h"
 #include "OutputGain.h"
 #include "ParameterIndex.h"
 #include "Phrase.h"
@@ -202,7 +203,8 @@ class AssistantProcessor {
     double captureElapsed = 0.0; // seconds since the capture started
 
     // ---- Worker thread only ----------------------------------------------------------------------
-    ProposalScratch buildScratch; // working memory of every build, kept between builds
+    ProposalScratch buildScratch;    // working memory of every build, kept between builds
+    MidiImportScratch importScratch; // and of every import
 
     // ---- Worker thread: started last, so every member above is ready ---------------------------
     std::thread worker;

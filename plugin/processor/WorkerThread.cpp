@@ -153,7 +153,7 @@ void AssistantProcessor::runCaptureJob(JobInputs& job) {
 }
 
 void AssistantProcessor::runImportJob(JobInputs& job) {
-    acceptSourcePhrase(importMidiPhrase(job.sourcePath), job);
+    acceptSourcePhrase(importMidiPhrase(job.sourcePath, importScratch), job);
 }
 
 // A new source phrase from an import or a capture replaces the current one unless something made

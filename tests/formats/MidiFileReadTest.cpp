@@ -72,3 +72,55 @@ TEST(MidiFileRead, ReadsThroughUtf8NamesAndANamedPipeWithoutWriterDoesNotHang) {
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_TRUE(readMidiFileBytes(pipe).empty());
 }
+
+// The plug-in reads file after file into one buffer: each read leaves exactly that file's bytes in
+// it, whatever the buffer held before, and a refused file leaves nothing to be taken for its bytes.
+TEST(MidiFileRead, AKeptBufferHoldsExactlyTheLastFileRead) {
+    ScratchFolder folder;
+    struct Step {
+        std::size_t size;
+        std::string message;
+    };
+    const Step steps[] = {
+        {70000, ""}, {10, ""}, {0, ""}, {4097, ""}, {4194305, "MIDI demasiado grande (maximo 4 MB)."},
+        {3, ""},
+    };
+    std::vector<uint8_t> kept;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.size);
+        std::vector<uint8_t> bytes(step.size);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(i * 11 + step.size);
+        const std::string path = folder / ("kept-" + std::to_string(step.size) + ".mid");
+        writeBytes(path, bytes);
+        if (step.message.empty()) {
+            readFileBytes(path, kMaxMidiFileBytes, "too large", kept);
+            EXPECT_EQ(kept, bytes);
+        } else {
+            EXPECT_THROW(readFileBytes(path, kMaxMidiFileBytes, "too large", kept), UserError);
+        }
+    }
+}
+
+// The import's working memory stays for the next import, except a file buffer grown for an
+// unusually large file, which is let go whether the file was accepted or not.
+TEST(MidiFileRead, AnImportKeepsItsFileBufferOnlyForFilesOfUsualSize) {
+    ScratchFolder folder;
+    const std::string usual = folder / "usual.mid";
+    const std::string large = folder / "large.mid";
+    // A valid header and one short track; the large file trails 2 MB of zeros after its track.
+    const std::vector<uint8_t> song = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0,    0,  0,   1,  0,    96, 'M',
+                                       'T', 'r', 'k', 0,   0, 0, 8, 0, 0x90, 60, 100, 96, 0x80, 60, 0};
+    writeBytes(usual, song);
+    std::vector<uint8_t> padded = song;
+    padded.resize(2 * 1024 * 1024);
+    writeBytes(large, padded);
+
+    MidiImportScratch scratch;
+    const Phrase fromUsual = importMidiPhrase(usual, scratch);
+    EXPECT_EQ(fromUsual, importMidiPhrase(usual));
+    EXPECT_GE(scratch.bytes.capacity(), song.size());
+    EXPECT_EQ(importMidiPhrase(large, scratch), fromUsual);
+    EXPECT_LT(scratch.bytes.capacity(), padded.size());
+    EXPECT_EQ(importMidiPhrase(usual, scratch), fromUsual);
+}

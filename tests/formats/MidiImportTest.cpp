@@ -441,3 +441,43 @@ TEST(MidiImport, AChainOfOverlappingNotesOnOneKeyStaysFirstInFirstOut) {
         EXPECT_EQ(p.notes[i].velocity, 1 + static_cast<int>(i) % 127);
     }
 }
+
+// The plug-in parses file after file with the same note queues. Whatever a file leaves in them,
+// even one refused with notes still held, the next file comes out exactly as from fresh queues.
+TEST(MidiImport, KeptNoteQueuesGiveWhatFreshOnesGive) {
+    struct Step {
+        const char* what;
+        Bytes file;
+        std::string refusal; // "" when the file is accepted
+    };
+    Events held;
+    for (int i = 0; i < 129; ++i)
+        held.on(E4);
+    const Step steps[] = {
+        {"a melody", header(0, 1, 96) + Events().on(C4).wait(96).off(C4).on(E4).wait(48).off(E4).chunk(), ""},
+        {"refused with C4 and G4 held: the track runs past 512 quarters",
+         header(0, 1, 96) + Events().on(C4).on(G4).wait(513 * 96).off(C4).chunk(), "Pista demasiado larga."},
+        {"the same melody again",
+         header(0, 1, 96) + Events().on(C4).wait(96).off(C4).on(E4).wait(48).off(E4).chunk(), ""},
+        {"refused with 129 E4 held in the second track",
+         header(1, 2, 96) + Events().on(D4).wait(96).off(D4).chunk() + held.chunk(),
+         "Demasiadas notas superpuestas."},
+        {"overlapping notes of one key, closed first in first out",
+         header(0, 1, 96) + Events().on(E4, 60).wait(48).on(E4, 90).wait(48).off(E4).wait(48).off(E4).chunk(),
+         ""},
+        {"notes never released end with their track",
+         header(0, 1, 96) + Events().on(G4).wait(192).endOfTrack().chunk(), ""},
+        {"8192 notes", manyNotes(8192, 96), ""},
+        {"one note after a large phrase", header(0, 1, 96) + Events().on(A4).wait(96).off(A4).chunk(), ""},
+    };
+    NoteCollector::Storage kept;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(refusalOf(step.file), step.refusal);
+        if (!step.refusal.empty()) {
+            EXPECT_THROW(parseMidiFile(step.file.data(), step.file.size(), kept), UserError);
+            continue;
+        }
+        EXPECT_EQ(parseMidiFile(step.file.data(), step.file.size(), kept), parseMidiFile(step.file));
+    }
+}
