@@ -75,6 +75,10 @@ def main():
         print(f"{'session of 10 rounds at 8192 notes, peak resident':52s} "
               f"round 1 {memory['first_round_KiB']:.0f} KiB   later {memory['later_rounds_KiB']:.0f} KiB   "
               f"growth {memory['growth_after_first_KiB']:.0f} KiB   baseline {memory['baseline_KiB']:.0f} KiB")
+        if "rest_after_first_KiB" in memory:
+            print(f"{'  resident at the end of a round (exact)':52s} "
+                  f"round 1 {memory['rest_after_first_KiB']:.0f} KiB   "
+                  f"growth after it {memory['rest_growth_after_first_KiB']:.0f} KiB")
 
 
 if __name__ == "__main__":

@@ -56,6 +56,22 @@ inline long peakResidentKiB() {
     return 0;
 }
 
+// The process's resident size now, in KiB (0 if unknown), counted page by page from its mappings,
+// so exact, unlike the kernel's running counters behind the peak above.
+inline long residentKiB() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string key;
+    while (rollup >> key) {
+        if (key == "Rss:") {
+            long kib = 0;
+            rollup >> kib;
+            return kib;
+        }
+        std::getline(rollup, key);
+    }
+    return 0;
+}
+
 // glibc raises its mmap threshold the first time a large block is freed, after which blocks of that
 // size stay in the heap: a fresh process would then show the first rounds' allocator warming up
 // rather than what the session holds. With the threshold fixed, every block above it (phrases,
