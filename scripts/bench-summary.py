@@ -28,8 +28,13 @@ GROWTH_ROWS = [
     ("set built in place, chords off", "BM_BuildProposalSetInPlace/notes:1/chords:0",
      "BM_BuildProposalSetInPlace/notes:8192/chords:0"),
 ]
+# (what, figure, baseline, budget in percent of a core or None)
 CORE_ROWS = [
-    ("process loop, 128 voices (64 live + 64 preview)", "BM_RunWorstCase", "BM_RunIdle"),
+    ("process loop, 128 voices (64 live + 64 preview)", "BM_RunWorstCase", "BM_RunIdle", 0.8),
+    ("guide synth alone, 64 voices, one 256-frame block", "BM_Synth<GuideSynth>/voices:64/sound:0",
+     "BM_OutputLoopBaseline", None),
+    ("literal synth formulas, 64 voices (for comparison)", "BM_Synth<test::LiteralGuideSynth>/voices:64/sound:0",
+     "BM_OutputLoopBaseline", None),
 ]
 
 
@@ -64,12 +69,15 @@ def main():
         if small in runs and large in runs:
             s, l = ms(runs[small]), ms(runs[large])
             print(f"{what + ', growth 1 -> 8192 notes':52s} {s:9.4f} ms -> {l:9.3f} ms   x{l / s:8.1f}")
-    for what, figure, baseline in CORE_ROWS:
+    for what, figure, baseline, budget in CORE_ROWS:
         if figure in runs and baseline in runs:
             f = runs[figure].get("core_percent")
             b = runs[baseline].get("core_percent")
             if f is not None and b:
-                print(f"{what:52s} {f:9.3f} % of a core   idle {b:7.3f} %   ratio {f / b:6.1f}")
+                verdict = ""
+                if budget is not None:
+                    verdict = f"   budget {budget:.1f} % {'met' if f <= budget else 'EXCEEDED'}"
+                print(f"{what:52s} {f:9.3f} % of a core   {baseline} {b:7.3f} %   ratio {f / b:6.1f}{verdict}")
     memory = runs.get("BM_SessionPeakMemory/iterations:1")
     if memory:
         print(f"{'session of 10 rounds at 8192 notes, peak resident':52s} "
