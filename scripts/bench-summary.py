@@ -78,15 +78,22 @@ def main():
                 if budget is not None:
                     verdict = f"   budget {budget:.1f} % {'met' if f <= budget else 'EXCEEDED'}"
                 print(f"{what:52s} {f:9.3f} % of a core   {baseline} {b:7.3f} %   ratio {f / b:6.1f}{verdict}")
-    memory = runs.get("BM_SessionPeakMemory/iterations:1")
-    if memory:
-        print(f"{'session of 10 rounds at 8192 notes, peak resident':52s} "
+    sessions = {notes: runs.get(f"BM_SessionPeakMemory/notes:{notes}/iterations:1") for notes in (1, 8192)}
+    for notes, memory in sessions.items():
+        if not memory:
+            continue
+        print(f"{f'session of 10 rounds at {notes} note' + ('s' if notes > 1 else '') + ', peak resident':52s} "
               f"round 1 {memory['first_round_KiB']:.0f} KiB   later {memory['later_rounds_KiB']:.0f} KiB   "
               f"growth {memory['growth_after_first_KiB']:.0f} KiB   baseline {memory['baseline_KiB']:.0f} KiB")
-        if "rest_after_first_KiB" in memory:
-            print(f"{'  resident at the end of a round (exact)':52s} "
-                  f"round 1 {memory['rest_after_first_KiB']:.0f} KiB   "
-                  f"growth after it {memory['rest_growth_after_first_KiB']:.0f} KiB")
+        print(f"{'  resident at the end of a round (exact)':52s} "
+              f"round 1 {memory['rest_after_first_KiB']:.0f} KiB   "
+              f"growth after it {memory['rest_growth_after_first_KiB']:.0f} KiB")
+    small, large = sessions[1], sessions[8192]
+    if small and large:
+        def above(m):
+            return max(m["first_round_KiB"], m["later_rounds_KiB"]) - m["baseline_KiB"]
+        print(f"{'session peak above its baseline, growth 1 -> 8192 notes':52s} "
+              f"{above(small):9.0f} KiB -> {above(large):9.0f} KiB   x{above(large) / max(above(small), 1):8.1f}")
 
 
 if __name__ == "__main__":

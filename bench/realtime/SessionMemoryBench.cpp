@@ -1,9 +1,9 @@
-// Peak resident memory of a session that imports an 8192-note phrase, generates its proposals and
-// previews one, ten times in a row in one process. Reported per round beside the baseline of the
-// same run (the resident size before the first round), with the growth after the first round,
-// which should be none; and the resident size each round ends with, counted exactly, whose growth
-// after the first round should be none too. Wall time per round is reported too, but the figures here are
-// memory.
+// Peak resident memory of a session that imports a phrase, generates its proposals and previews
+// one, ten times in a row in one process: at 8192 notes, and at 1 note for the growth between.
+// Reported per round beside the baseline of the same run (the resident size before the first
+// round), with the growth after the first round, which should be none; and the resident size each
+// round ends with, counted exactly, whose growth after the first round should be none too. Wall
+// time is reported too, but the figures here are memory.
 
 #include "SessionRounds.h"
 
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace brinmoor;
@@ -19,50 +20,85 @@ using namespace brinmoor::test;
 
 namespace {
 
+constexpr int kRounds = 10;
+
+// Plain data, so that a child process can hand it over through a pipe.
 struct Rounds {
-    bool done = false;
     bool failed = false;
     long baseline = 0;
-    long peaks[10] = {};
-    long rests[10] = {}; // resident at the end of each round, counted exactly
+    long peaks[kRounds] = {};
+    long rests[kRounds] = {}; // resident at the end of each round, counted exactly
 };
 
-void runRounds(Rounds& rounds) {
-    rounds.done = true;
+void runRounds(Rounds& rounds, uint32_t notes) {
     const std::string path = "/tmp/brinmoor-session-memory-" + std::to_string(getpid()) + ".mid";
-    if (!writeMidiFile(path, fullSizePhrase())) {
+    if (!writeMidiFile(path, phraseOfNotes(notes))) {
         rounds.failed = true;
         return;
     }
     mapLargeBlocksAlways();
-    AudioSession s;
-    resetPeakResident();
-    rounds.baseline = peakResidentKiB();
-    for (int round = 1; round <= 10 && !rounds.failed; ++round) {
+    {
+        AudioSession s;
         resetPeakResident();
-        rounds.failed = !importGenerateAndPreview(s, path);
-        rounds.peaks[round - 1] = peakResidentKiB();
-        rounds.rests[round - 1] = residentKiB();
+        rounds.baseline = peakResidentKiB();
+        for (int round = 1; round <= kRounds && !rounds.failed; ++round) {
+            resetPeakResident();
+            rounds.failed = !importGenerateAndPreview(s, path);
+            rounds.peaks[round - 1] = peakResidentKiB();
+            rounds.rests[round - 1] = residentKiB();
+        }
     }
     std::remove(path.c_str());
 }
 
-// The rounds run once per process: a repetition would start from memory the first one warmed.
+// Each session runs in a child process of its own: in this one, a session would start from memory
+// an earlier one warmed (a repetition, or another phrase size).
+bool runRoundsInChild(Rounds& rounds, uint32_t notes) {
+    int channel[2];
+    if (pipe(channel) != 0) return false;
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        close(channel[0]);
+        Rounds measured;
+        runRounds(measured, notes);
+        const bool sent =
+            write(channel[1], &measured, sizeof measured) == static_cast<ssize_t>(sizeof measured);
+        _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    std::size_t got = 0;
+    auto* bytes = reinterpret_cast<char*>(&rounds);
+    while (got < sizeof rounds) {
+        const ssize_t n = read(channel[0], bytes + got, sizeof rounds - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return got == sizeof rounds && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void BM_SessionPeakMemory(benchmark::State& state) {
-    static Rounds rounds;
+    const auto notes = static_cast<uint32_t>(state.range(0));
+    Rounds rounds;
+    bool ran = true;
     for (auto _ : state)
-        if (!rounds.done) runRounds(rounds);
-    if (rounds.failed) {
+        ran = runRoundsInChild(rounds, notes);
+    if (!ran || rounds.failed) {
         state.SkipWithError("a round did not complete");
         return;
     }
     long later = 0;
     long laterRest = 0;
-    for (int round = 1; round <= 10; ++round) {
+    for (int round = 1; round <= kRounds; ++round) {
         state.counters["round" + std::to_string(round) + "_KiB"] =
             static_cast<double>(rounds.peaks[round - 1]);
-        if (round > 1) later = std::max(later, rounds.peaks[round - 1]);
-        if (round > 1) laterRest = std::max(laterRest, rounds.rests[round - 1]);
+        if (round > 1) {
+            later = std::max(later, rounds.peaks[round - 1]);
+            laterRest = std::max(laterRest, rounds.rests[round - 1]);
+        }
     }
     state.counters["baseline_KiB"] = static_cast<double>(rounds.baseline);
     state.counters["first_round_KiB"] = static_cast<double>(rounds.peaks[0]);
@@ -74,4 +110,9 @@ void BM_SessionPeakMemory(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_SessionPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SessionPeakMemory)
+    ->ArgName("notes")
+    ->Arg(1)
+    ->Arg(8192)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

@@ -18,11 +18,12 @@
 
 namespace brinmoor::test {
 
-// 8192 notes in 240 beats: four voices moving across three octaves.
-inline Phrase fullSizePhrase() {
+// Four voices moving across three octaves, four notes every 240/2048 beat: 8192 notes fill 240
+// beats.
+inline Phrase phraseOfNotes(uint32_t count) {
     Phrase p;
     p.tempo = 120.0;
-    for (uint32_t i = 0; i < 8192; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         Note n;
         n.start = static_cast<double>(i / 4) * (240.0 / 2048.0);
         n.length = 0.1 + 0.25 * static_cast<double>(i % 3);
@@ -32,6 +33,11 @@ inline Phrase fullSizePhrase() {
         p.notes.push_back(n);
     }
     return p;
+}
+
+// The largest phrase an import takes.
+inline Phrase fullSizePhrase() {
+    return phraseOfNotes(8192);
 }
 
 inline bool writeMidiFile(const std::string& path, const Phrase& phrase) {
