@@ -36,32 +36,6 @@ bool playUntilSettled(ClapPlugin& plugin, double wanted, double wantedDirty) {
     return true;
 }
 
-// The parameters of a saved project, by symbol (DPF's layout: between __dpf_parameters_begin__
-// and __dpf_parameters_end__).
-std::vector<std::pair<std::string, std::string>> savedParameters(const std::string& project) {
-    std::vector<std::string> fields;
-    std::string field;
-    for (char c : project) {
-        if (c == '\0') {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    std::vector<std::pair<std::string, std::string>> params;
-    bool inside = false;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i] == "__dpf_parameters_begin__")
-            inside = true;
-        else if (fields[i] == "__dpf_parameters_end__")
-            inside = false;
-        else if (inside && i + 1 < fields.size())
-            params.emplace_back(fields[i], fields[i + 1]), ++i;
-    }
-    return params;
-}
-
 bool fileExists(const std::string& path) {
     return std::ifstream(path).good();
 }

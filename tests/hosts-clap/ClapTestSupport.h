@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -68,9 +69,10 @@ inline double lastReported(const std::vector<hosts::ParamValueEvent>& events, ui
     return value;
 }
 
-// The states of a saved project, by key (DPF's CLAP state layout: zero-separated keys and values
-// between __dpf_state_begin__ and __dpf_state_end__).
-inline std::map<std::string, std::string> savedStates(const std::string& project) {
+// The key and value pairs of one section of a saved project, in order (DPF's CLAP state layout:
+// zero-separated fields, a section between its begin and end markers).
+inline std::vector<std::pair<std::string, std::string>>
+savedSection(const std::string& project, const std::string& begin, const std::string& end) {
     std::vector<std::string> fields;
     std::string field;
     for (char c : project) {
@@ -81,17 +83,30 @@ inline std::map<std::string, std::string> savedStates(const std::string& project
             field += c;
         }
     }
-    std::map<std::string, std::string> states;
+    std::vector<std::pair<std::string, std::string>> pairs;
     bool inside = false;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i] == "__dpf_state_begin__")
+        if (fields[i] == begin)
             inside = true;
-        else if (fields[i] == "__dpf_state_end__")
+        else if (fields[i] == end)
             inside = false;
         else if (inside && i + 1 < fields.size())
-            states[fields[i]] = fields[i + 1], ++i;
+            pairs.emplace_back(fields[i], fields[i + 1]), ++i;
     }
+    return pairs;
+}
+
+// The states of a saved project, by key.
+inline std::map<std::string, std::string> savedStates(const std::string& project) {
+    std::map<std::string, std::string> states;
+    for (auto& [key, value] : savedSection(project, "__dpf_state_begin__", "__dpf_state_end__"))
+        states[key] = value;
     return states;
+}
+
+// The parameters of a saved project, by symbol, in the order they were saved.
+inline std::vector<std::pair<std::string, std::string>> savedParameters(const std::string& project) {
+    return savedSection(project, "__dpf_parameters_begin__", "__dpf_parameters_end__");
 }
 
 // A format-0 Standard MIDI File: 480 ticks per quarter, one tempo, then the notes one after another.

@@ -1,6 +1,8 @@
 // The LV2 build's saved state as an LV2 host (lilv, Ardour, Carla) receives it: the `source` file
 // path is stored only when it names a file, so a project without an import restores without one.
 
+#include "MidiFileWriter.h"
+#include "Music.h"
 #include "lv2/atom.h"
 #include "lv2/buf-size.h"
 #include "lv2/lv2.h"
@@ -260,6 +262,13 @@ TEST(Lv2State, CommandsInAStateFileDoNothing) {
     EXPECT_EQ(plugin.save()["urn:distrho:locks"].value, "");
 }
 
+// A source file on disk that changes between reopenings: one short note at the given pitch.
+void writeOneNoteFile(const std::string& path, int32_t pitch) {
+    const std::vector<uint8_t> bytes = buildMidiFileBytes(phraseOf({{0, 0.2, pitch}}), kExportAll);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 // The saved phrase wins over the source file, also when the file changed on disk since the save:
 // LV2 hands the path over after the phrase, so the file is never imported over it.
 TEST(Lv2State, ReopeningKeepsTheSavedPhraseWhenTheFileChanged) {
@@ -272,33 +281,7 @@ TEST(Lv2State, ReopeningKeepsTheSavedPhraseWhenTheFileChanged) {
                                  {kSourceKey, {LV2_ATOM__Path, path}}};
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
-        {
-            // a valid one-note format-0 file, different each round
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            const char header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, static_cast<char>(0xE0)};
-            const char track[] = {'M',
-                                  'T',
-                                  'r',
-                                  'k',
-                                  0,
-                                  0,
-                                  0,
-                                  12,
-                                  0,
-                                  static_cast<char>(0x90),
-                                  static_cast<char>(48 + round),
-                                  100,
-                                  96,
-                                  static_cast<char>(0x80),
-                                  static_cast<char>(48 + round),
-                                  0,
-                                  0,
-                                  static_cast<char>(0xFF),
-                                  0x2F,
-                                  0};
-            out.write(header, sizeof(header));
-            out.write(track, sizeof(track));
-        }
+        writeOneNoteFile(path, 48 + round);
         Lv2Instance reopened(module, host);
         reopened.restore(project);
         std::this_thread::sleep_for(std::chrono::milliseconds(60)); // an import would be done by now
@@ -326,33 +309,6 @@ bool settlesAt(Lv2Instance& plugin, float status, float dirty) {
         steady = plugin.control(kStatus) == status && plugin.control(kDirty) == dirty ? steady + 1 : 0;
     }
     return true;
-}
-
-void writeOneNoteFile(const std::string& path, int pitch) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    const char header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, static_cast<char>(0xE0)};
-    const char track[] = {'M',
-                          'T',
-                          'r',
-                          'k',
-                          0,
-                          0,
-                          0,
-                          12,
-                          0,
-                          static_cast<char>(0x90),
-                          static_cast<char>(pitch),
-                          100,
-                          96,
-                          static_cast<char>(0x80),
-                          static_cast<char>(pitch),
-                          0,
-                          0,
-                          static_cast<char>(0xFF),
-                          0x2F,
-                          0};
-    out.write(header, sizeof(header));
-    out.write(track, sizeof(track));
 }
 
 // A project saved after the proposals were made with key 9, scale 2, preserve 40, chords on and two

@@ -4,6 +4,8 @@
 #include "MidiFileReader.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 namespace brinmoor {
@@ -162,23 +164,40 @@ TEST(WorkerGenerate, RebuildsWithTheCurrentSettingsAndLocks) {
         EXPECT_EQ(formatNotesText(P::currentSet(p)->phrases[i]), formatNotesText(expected.phrases[i])) << i;
 }
 
-// A generation overtaken by a change that asks for nothing more is still the newest result: it
-// is shown, marked stale, and the status does not stay at "working" with nothing to do.
-TEST(WorkerGenerate, GenerationOvertakenByAnEditIsReadyButStale) {
-    AssistantProcessor p;
-    restorePhrase(p, tuneInC());
-    const ProposalSet* before = P::currentSet(p);
-    JobLog log(p);
-    log.holdNextJob();
-    p.setState("generate", "");
-    ASSERT_TRUE(log.waitHeld());
-    p.setState("action", "lock:1");
-    log.release();
-    ASSERT_TRUE(log.waitEnded(1));
-    EXPECT_TRUE(idle(p));
-    EXPECT_EQ(P::status(p), kStatusProposalsReady);
-    EXPECT_NE(P::currentSet(p), before);
-    EXPECT_TRUE(P::dirty(p));
+// A job overtaken by a change that asks for nothing more is still the newest result: its proposals
+// are shown, marked stale, and the status does not stay at "working" with nothing to do.
+TEST(WorkerOvertaken, AJobOvertakenByAnEditIsReadyButStale) {
+    struct Case {
+        const char* job;
+        std::function<void(AssistantProcessor&)> before; // what the user or the host did first
+        std::function<void(AssistantProcessor&)> start;  // the request that starts the job
+        const char* edit;
+    };
+    const Case cases[] = {
+        {"generation", [](AssistantProcessor& p) { restorePhrase(p, tuneInC()); },
+         [](AssistantProcessor& p) { p.setState("generate", ""); }, "lock:1"},
+        {"restore", [](AssistantProcessor& p) { P::setRestoreSettleTime(p, std::chrono::milliseconds(0)); },
+         [](AssistantProcessor& p) { p.setState("notes", formatNotesText(tuneInEMajor()).c_str()); },
+         "lock:2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.job);
+        AssistantProcessor p;
+        c.before(p);
+        const ProposalSet* before = P::currentSet(p);
+        JobLog log(p);
+        log.holdNextJob();
+        c.start(p);
+        ASSERT_TRUE(log.waitHeld());
+        p.setState("action", c.edit);
+        log.release();
+        ASSERT_TRUE(log.waitEnded(1));
+        EXPECT_TRUE(idle(p));
+        EXPECT_EQ(P::status(p), kStatusProposalsReady);
+        EXPECT_NE(P::currentSet(p), nullptr);
+        EXPECT_NE(P::currentSet(p), before);
+        EXPECT_TRUE(P::dirty(p));
+    }
 }
 
 // An overtaking change that asks for a job of its own leaves the outcome to that job.
@@ -564,24 +583,6 @@ TEST(WorkerRestore, ASettingChangedAfterTheRestoreSettledMarksTheProposalsStale)
     EXPECT_TRUE(P::dirty(p));
     EXPECT_EQ(P::status(p), kStatusProposalsReady);
     EXPECT_EQ(P::currentSet(p), restored);
-}
-
-// A restore overtaken by a user's change that asks for nothing more still shows its proposals,
-// marked stale, instead of leaving the status at "working".
-TEST(WorkerRestore, RestoreOvertakenByAnEditIsReadyButStale) {
-    AssistantProcessor p;
-    P::setRestoreSettleTime(p, std::chrono::milliseconds(0));
-    JobLog log(p);
-    log.holdNextJob();
-    p.setState("notes", formatNotesText(tuneInEMajor()).c_str());
-    ASSERT_TRUE(log.waitHeld());
-    p.setState("action", "lock:2");
-    log.release();
-    ASSERT_TRUE(log.waitEnded(1));
-    EXPECT_TRUE(idle(p));
-    EXPECT_EQ(P::status(p), kStatusProposalsReady);
-    EXPECT_NE(P::currentSet(p), nullptr);
-    EXPECT_TRUE(P::dirty(p));
 }
 
 // The audio thread announces the set it reads; a publication never frees that set.
