@@ -5,6 +5,7 @@
 // Input: byte 0 picks the first bar (1..256), byte 1 the number of bars (1..32), byte 2 the track
 // (0 = every track); the rest is the file.
 
+#include "FuzzRequire.h"
 #include "MidiFileReader.h"
 #include "MidiFileWriter.h"
 #include "PhraseExcerpt.h"
@@ -15,14 +16,7 @@
 #include <cstdint>
 
 using namespace brinmoor;
-
-namespace {
-
-void require(bool condition) {
-    if (!condition) __builtin_trap();
-}
-
-} // namespace
+using brinmoor::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 3) return 0;

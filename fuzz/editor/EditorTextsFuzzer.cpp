@@ -7,6 +7,7 @@
 
 #include "EditorController.h"
 #include "EditorTexts.h"
+#include "FuzzRequire.h"
 #include "ParameterTable.h"
 #include "StateTexts.h"
 
@@ -19,12 +20,9 @@
 #include <string>
 
 using namespace brinmoor;
+using brinmoor::fuzz::require;
 
 namespace {
-
-void require(bool condition) {
-    if (!condition) __builtin_trap();
-}
 
 // Serves the texts of the script; everything the editor sends is dropped.
 class ScriptLink final : public EditorLink {

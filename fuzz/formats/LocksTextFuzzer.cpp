@@ -2,6 +2,7 @@
 // are fine; a crash, undefined behaviour or an accepted set outside the limits is not. An accepted
 // set, written again, reads back to the same set.
 
+#include "FuzzRequire.h"
 #include "StateTexts.h"
 #include "UserError.h"
 
@@ -12,12 +13,7 @@
 #include <string_view>
 
 using namespace brinmoor;
-
-namespace {
-void require(bool condition) {
-    if (!condition) __builtin_trap();
-}
-} // namespace
+using brinmoor::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -2,6 +2,7 @@
 // a read past the buffer (ASan), undefined behaviour (UBSan), a hang or a broken invariant of an
 // accepted phrase is not. An accepted phrase is also exported and imported again.
 
+#include "FuzzRequire.h"
 #include "MidiByteReader.h"
 #include "MidiFileReader.h"
 #include "MidiFileWriter.h"
@@ -13,12 +14,9 @@
 #include <cstdint>
 
 using namespace brinmoor;
+using brinmoor::fuzz::require;
 
 namespace {
-
-void require(bool condition) {
-    if (!condition) __builtin_trap();
-}
 
 // The first byte sets where the reader's end lies; the rest is read as back-to-back quantities.
 void walkVarLengths(const uint8_t* data, std::size_t size) {

@@ -3,6 +3,7 @@
 // or an accepted phrase outside the reader's limits is not. An accepted phrase, written again,
 // must read back to the same text: what the processor saves it can restore.
 
+#include "FuzzRequire.h"
 #include "StateTexts.h"
 #include "UserError.h"
 
@@ -13,12 +14,9 @@
 #include <string_view>
 
 using namespace brinmoor;
+using brinmoor::fuzz::require;
 
 namespace {
-
-void require(bool condition) {
-    if (!condition) __builtin_trap();
-}
 
 bool withinLimits(const Phrase& p, std::size_t maxNotes) {
     if (!(p.tempo >= 30.0 && p.tempo <= 240.0) || p.notes.size() > maxNotes) return false;

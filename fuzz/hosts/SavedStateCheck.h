@@ -3,6 +3,7 @@
 // What every state fuzzer asks of the state a module saves after a load: DPF's layout is intact,
 // and the `notes` and `locks` values in it read back, so the project can be opened again.
 
+#include "FuzzRequire.h"
 #include "StateTexts.h"
 #include "UserError.h"
 
@@ -11,13 +12,6 @@
 #include <string>
 
 namespace brinmoor::fuzz {
-
-inline void require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "state fuzzer invariant broken: %s\n", what);
-        __builtin_trap();
-    }
-}
 
 inline void requireReadable(const std::map<std::string, std::string>& states) {
     const auto notes = states.find("notes");

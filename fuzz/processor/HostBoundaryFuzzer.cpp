@@ -11,6 +11,7 @@
 
 #include "AssistantProcessor.h"
 #include "EditorController.h"
+#include "FuzzRequire.h"
 #include "FuzzSandbox.h"
 #include "MidiFileWriter.h"
 #include "ParameterTable.h"
@@ -31,17 +32,11 @@
 #include <vector>
 
 using namespace brinmoor;
+using brinmoor::fuzz::require;
 using brinmoor::fuzz::Sandbox;
 using namespace brinmoor::test;
 
 namespace {
-
-void require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "host boundary invariant broken: %s\n", what);
-        __builtin_trap();
-    }
-}
 
 const char* const kKeys[] = {"source", "notes", "locks", "generate", "export", "action", "info", "view"};
 const char* const kSeedFiles[] = {"tune.mid", "chords.mid"};
