@@ -29,7 +29,7 @@ enum ParameterIndex : int {
     kParameterCount
 };
 
-constexpr int kInputParameterCount = kBypass + 1; // 0..17 are inputs, 18..21 outputs
+constexpr int kInputParameterCount = kBypass + 1;    // 0..17 are inputs, 18..21 outputs
 constexpr int kGenerationParameterCount = kSeed + 1; // 0..9 shape the proposals
 
 } // namespace brinmoor
