@@ -8,5 +8,6 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build}"
 reloads="${2:-20}"
+bash "$here/install-deps.sh" manual/ardour.txt
 command -v ardour7-lua >/dev/null || { echo "ardour7-lua not found: install Debian's ardour" >&2; exit 2; }
 exec python3 "$here/ardour/restore_check.py" "$(cd "$build/bin" && pwd)" "$reloads"

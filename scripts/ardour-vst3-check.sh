@@ -15,6 +15,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 bundle="$(realpath "${1:-$here/../build/bin/Brinmoor-Assistant.vst3}")"
 work="$(realpath -m "${2:-$(mktemp -d /tmp/ardour-vst3-check.XXXXXX)}")"
 lua="$here/ardour"
+bash "$here/install-deps.sh" manual/ardour.txt
 command -v ardour7-lua >/dev/null || { echo "ardour7-lua missing (Debian package ardour)"; exit 1; }
 [ -d "$bundle" ] || { echo "no VST3 bundle at $bundle"; exit 1; }
 
