@@ -3,6 +3,7 @@
 // and does nothing with them, which every poll pays whatever the editor does.
 
 #include "EditorController.h"
+#include "QuietEditorLink.h"
 #include "StateTexts.h"
 
 #include <benchmark/benchmark.h>
@@ -64,26 +65,13 @@ const Texts& texts(bool newSource) {
 }
 
 // Serves texts like the processor: a fresh copy on every call.
-class ServingLink : public EditorLink {
+class ServingLink : public test::QuietEditorLink {
   public:
     explicit ServingLink(bool newSource = false) : served(texts(newSource)) {}
 
-    void editParameter(uint32_t, bool) override {}
-    void setParameterValue(uint32_t, float) override {}
-    void setState(const char*, const char*) override {}
-    bool openFileBrowser(FileDialogPurpose) override { return true; }
     void repaint() override { ++repaints; }
-    DialogProgramStart startDialogProgram(const DialogProgramRequest&) override {
-        return DialogProgramStart::NoProgram;
-    }
-    DialogOutcome pollDialogProgram(std::string&) override { return DialogOutcome::Cancelled; }
-    std::string musicFolder() override { return std::string(); }
-    bool makeFolders(const std::string&) override { return false; }
-    bool nameIsTaken(const std::string&) override { return false; }
-    bool hasProcessor() override { return true; }
     std::string infoText() override { return served.info[which]; }
     std::string viewText() override { return served.view[which]; }
-    std::string sourcePath() override { return std::string(); }
 
     const Texts& served;
     int which = 0;

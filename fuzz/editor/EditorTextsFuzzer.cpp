@@ -9,6 +9,7 @@
 #include "EditorTexts.h"
 #include "FuzzRequire.h"
 #include "ParameterTable.h"
+#include "QuietEditorLink.h"
 #include "StateTexts.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -25,22 +26,8 @@ using brinmoor::fuzz::require;
 namespace {
 
 // Serves the texts of the script; everything the editor sends is dropped.
-class ScriptLink final : public EditorLink {
+class ScriptLink final : public test::QuietEditorLink {
   public:
-    void editParameter(uint32_t, bool) override {}
-    void setParameterValue(uint32_t, float) override {}
-    void setState(const char*, const char*) override {}
-    bool openFileBrowser(FileDialogPurpose) override { return true; }
-    void repaint() override {}
-    DialogProgramStart startDialogProgram(const DialogProgramRequest&) override {
-        return DialogProgramStart::NoProgram;
-    }
-    DialogOutcome pollDialogProgram(std::string&) override { return DialogOutcome::Cancelled; }
-    std::string musicFolder() override { return std::string(); }
-    bool makeFolders(const std::string&) override { return false; }
-    bool nameIsTaken(const std::string&) override { return false; }
-    std::string sourcePath() override { return std::string(); }
-    bool hasProcessor() override { return true; }
     std::string infoText() override { return info; }
     std::string viewText() override { return view; }
 
