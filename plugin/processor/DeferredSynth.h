@@ -16,12 +16,12 @@ class DeferredSynth {
 
     // Frame is due with this sound; its sample lands in out[frame] by the next flush at the latest.
     void due(uint32_t frame, int sound) {
-        if (count > 0 && (sound != runSound || start + count != frame)) flush();
-        if (count == 0) {
+        if (frame != end || sound != runSound) {
+            flush();
             start = frame;
             runSound = sound;
         }
-        ++count;
+        end = frame + 1;
     }
 
     // The voices, with every owed sample rendered first: go through this to change them.
@@ -31,17 +31,17 @@ class DeferredSynth {
     }
 
     void flush() {
-        if (count == 0) return;
-        synth.renderBlock(runSound, out + start, static_cast<int>(count));
-        count = 0;
+        if (end == start) return;
+        synth.renderBlock(runSound, out + start, static_cast<int>(end - start));
+        start = end;
     }
 
   private:
     GuideSynth& synth;
     float* out;
-    uint32_t start = 0;
-    uint32_t count = 0;
-    int runSound = 0;
+    uint32_t start = 0; // the owed frames are start to end
+    uint32_t end = 0;
+    int runSound = -1;
 };
 
 // What the process loop keeps of each frame of a stretch until both synthesizers have rendered it.

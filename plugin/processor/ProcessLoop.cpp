@@ -157,6 +157,11 @@ void AssistantProcessor::run(float** outputs, uint32_t frames, RealtimeHost& hos
     float* left = outputs[0];
     float* right = outputs[1];
 
+    // Held in locals through the block: the mix frames' float stores would otherwise make the
+    // compiler reload the members every sample.
+    float gain = outputGain;
+    float fade = previewFade;
+
     // The block goes in stretches of at most MixFrames::kFrames. Within one, the synthesizers'
     // samples are owed until something changes their voices (DeferredSynth), then rendered as runs;
     // the frames are mixed at the end of the stretch in the same order and with the same values as
@@ -232,20 +237,19 @@ void AssistantProcessor::run(float** outputs, uint32_t frames, RealtimeHost& hos
                 }
             }
 
-            previewFade =
-                playing ? std::min(1.0f, previewFade + fadeStep) : std::max(0.0f, previewFade - fadeStep);
+            fade = playing ? std::min(1.0f, fade + fadeStep) : std::max(0.0f, fade - fadeStep);
 
             const float level = paramValues[kLevel].load();
             if (level != levelDb) {
                 levelDb = level;
                 targetGain = static_cast<float>(std::pow(10.0, 0.05 * static_cast<double>(levelDb)));
             }
-            outputGain = smoothedGain(outputGain, targetGain);
+            gain = smoothedGain(gain, targetGain);
 
             const int sound = std::clamp(static_cast<int>(paramValues[kSound].load()), 0, 2);
             live.due(f, sound);
             // The preview voices are not advanced while it is neither playing nor fading out.
-            if (playing || previewFade > 0.0f)
+            if (playing || fade > 0.0f)
                 preview.due(f, sound);
             else
                 mixFrames.preview[f] = 0.0f;
@@ -255,8 +259,8 @@ void AssistantProcessor::run(float** outputs, uint32_t frames, RealtimeHost& hos
                 preview.voices().releaseAll();
             }
             mixFrames.muted[f] = bypassed;
-            mixFrames.gain[f] = outputGain;
-            mixFrames.fade[f] = previewFade;
+            mixFrames.gain[f] = gain;
+            mixFrames.fade[f] = fade;
         }
         live.flush();
         preview.flush();
@@ -272,6 +276,9 @@ void AssistantProcessor::run(float** outputs, uint32_t frames, RealtimeHost& hos
             peak = std::max(peak, std::fabs(y));
         }
     }
+
+    outputGain = gain;
+    previewFade = fade;
 
     // ---- Block epilogue ----
     float position = 0.0f;
