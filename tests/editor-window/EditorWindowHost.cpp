@@ -61,8 +61,11 @@ class WindowHost {
     ~WindowHost() { plugin.deactivateIfNeeded(); }
 
     int exec() {
+        // Milestones in the host's log, for a window test that finds no window.
+        std::fprintf(stderr, "editor-window-host: plug-in and editor created\n");
         ui.setWindowTitle("Brinmoor Assistant");
         ui.setWindowVisible(true);
+        std::fprintf(stderr, "editor-window-host: window shown\n");
         while (!quitting) {
             readCommands();
             runBlock();

@@ -18,6 +18,7 @@ import argparse
 import math
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -63,23 +64,56 @@ class Window:
         env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1", HOME=self.folder)
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         self.env = env
+        self.host_log = os.path.join(work, "host.log")
         self.process = subprocess.Popen([host, self.snapshot_path], stdin=subprocess.PIPE, env=env, cwd=self.folder,
-                                        stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "host.log"), "w"))
+                                        stdout=subprocess.DEVNULL, stderr=open(self.host_log, "w"))
         self.wid = None
+        self.last_search = None
         deadline = time.time() + 30
-        while time.time() < deadline and self.wid is None:
-            found = self.xdotool("search", "--name", "Brinmoor Assistant", check_result=False)
-            if found.strip():
-                self.wid = found.split()[-1]
+        while time.time() < deadline and self.wid is None and self.process.poll() is None:
+            self.last_search = subprocess.run(["xdotool", "search", "--name", "Brinmoor Assistant"], env=env,
+                                              capture_output=True, text=True)
+            if self.last_search.stdout.strip():
+                self.wid = self.last_search.stdout.split()[-1]
             else:
                 time.sleep(0.2)
         if self.wid is None:
-            raise RuntimeError("the editor window did not appear")
+            diagnosis = self.diagnosis()
+            self.process.kill()  # the caller has no window to quit
+            self.process.wait()
+            raise RuntimeError("the editor window did not appear\n" + diagnosis)
         self.wait_for(lambda s: "info" in s, "the first snapshot")
         geometry = dict(line.split("=") for line in self.xdotool("getwindowgeometry", "--shell", self.wid).split())
         self.x, self.y = int(geometry["X"]), int(geometry["Y"])
         self.width, self.height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
         time.sleep(1.0)  # first paints and the first polls
+
+    def diagnosis(self):
+        """What the host and the display were doing, for a window that did not appear."""
+        lines = ["DISPLAY=%s" % self.display]
+        code = self.process.poll()
+        if code is None:
+            lines.append("host %d still running after 30 s" % self.process.pid)
+            lines += host_threads(self.process.pid)
+        elif code < 0:
+            lines.append("host killed by signal %d (%s)" % (-code, signal_name(-code)))
+        else:
+            lines.append("host exited with status %d" % code)
+        if self.last_search is not None:
+            lines.append("last xdotool search: status %d, output %r, errors %r" %
+                         (self.last_search.returncode, self.last_search.stdout, self.last_search.stderr))
+        windows = subprocess.run(["xdotool", "search", "--name", ""], env=self.env, capture_output=True, text=True)
+        names = []
+        for wid in windows.stdout.split():
+            name = subprocess.run(["xdotool", "getwindowname", wid], env=self.env, capture_output=True, text=True)
+            names.append("%s %r" % (wid, name.stdout.strip()))
+        lines.append("windows on the display: %s (xdotool status %d %s)" %
+                     (", ".join(names) or "none", windows.returncode, windows.stderr.strip()))
+        lines.append("--- host.log ---")
+        lines.append(read_text(self.host_log))
+        lines.append("--- xvfb.log ---")
+        lines.append(read_text(os.path.join(self.work, "xvfb.log")))
+        return "\n".join(lines)
 
     def xdotool(self, *args, check_result=True):
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
@@ -497,16 +531,48 @@ def check_export_without_dialog(window):
           "the folder holds the two exports and nothing else (%s)" % os.listdir(folder))
 
 
-def start_xvfb():
+def read_text(path):
+    try:
+        with open(path, errors="replace") as f:
+            return f.read().rstrip() or "(empty)"
+    except OSError as error:
+        return "(unreadable: %s)" % error
+
+
+def signal_name(number):
+    try:
+        return signal.Signals(number).name
+    except ValueError:
+        return "unknown"
+
+
+def host_threads(pid):
+    """Each thread's state, kernel wait channel and CPU time: tells a blocked host from a busy one."""
+    lines = []
+    try:
+        tids = sorted(os.listdir("/proc/%d/task" % pid), key=int)
+    except OSError as error:
+        return ["(no /proc entry: %s)" % error]
+    for tid in tids:
+        task = "/proc/%d/task/%s/" % (pid, tid)
+        stat = read_text(task + "stat")
+        fields = stat[stat.rfind(")") + 2:].split()
+        cpu = "%s+%s ticks" % (fields[11], fields[12]) if len(fields) > 12 else "?"
+        lines.append("  thread %s %s: state %s, waiting in %s, cpu %s" %
+                     (tid, read_text(task + "comm"), fields[0] if fields else "?", read_text(task + "wchan"), cpu))
+    return lines
+
+
+def start_xvfb(work):
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+                            pass_fds=(write_end,), stderr=open(os.path.join(work, "xvfb.log"), "w"))
     os.close(write_end)
     number = b""
     while not number.endswith(b"\n"):
         chunk = os.read(read_end, 16)
         if not chunk:
-            raise RuntimeError("Xvfb did not start")
+            raise RuntimeError("Xvfb did not start (status %s)\n%s" % (xvfb.wait(), read_text(os.path.join(work, "xvfb.log"))))
         number += chunk
     os.close(read_end)
     return xvfb, ":" + number.decode().strip()
@@ -526,7 +592,7 @@ def main():
             return 1
 
     os.makedirs(args.work, exist_ok=True)
-    xvfb, display = start_xvfb()
+    xvfb, display = start_xvfb(args.work)
     window = None
     try:
         window = Window(os.path.abspath(args.host), os.path.abspath(args.work), display)
