@@ -24,9 +24,10 @@ fi
 wineserver -k || true
 cd "$build"
 # A virtual display lets the module test open the editor inside a host window; without one that
-# case is skipped.
+# case is skipped. -noreset: a server that resets when its last client leaves refuses a test that
+# connects meanwhile.
 display=()
-if command -v xvfb-run >/dev/null; then display=(xvfb-run -a -s "-screen 0 1280x1024x24"); fi
+if command -v xvfb-run >/dev/null; then display=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"); fi
 "${display[@]}" ctest --output-on-failure -j "$(nproc)" --timeout 300
 # A skipped case would pass unseen; with a display the editor case must really have opened.
 if [ ${#display[@]} -gt 0 ] && grep -q 'SKIPPED \] WindowsModules\.' Testing/Temporary/LastTest.log; then

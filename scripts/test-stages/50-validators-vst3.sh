@@ -54,11 +54,12 @@ export HOME="$root/$build/pluginval-home"
 mkdir -p "$HOME"
 runs=("plain")
 for seed in "${seeds[@]}"; do runs+=("$seed"); done
+# -noreset: a server that resets when its last client leaves refuses a client that connects meanwhile.
 for run in "${runs[@]}"; do
   args=(--strictness-level 10 --timeout-ms 120000)
   [ "$run" != plain ] && args+=(--randomise --seed "$run")
   log="$logs/pluginval-$run.log"
-  if xvfb-run -a -s "-screen 0 1280x1024x24" "$tools/pluginval" "${args[@]}" --validate "$bundle" >"$log" 2>&1 &&
+  if xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$tools/pluginval" "${args[@]}" --validate "$bundle" >"$log" 2>&1 &&
     grep -q '^SUCCESS' "$log"; then
     echo "pluginval ($run): SUCCESS"
   else

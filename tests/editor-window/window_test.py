@@ -69,7 +69,8 @@ class Window:
                                         stdout=subprocess.DEVNULL, stderr=open(self.host_log, "w"))
         self.wid = None
         self.last_search = None
-        deadline = time.time() + 30
+        started = time.time()
+        deadline = started + 30
         while time.time() < deadline and self.wid is None and self.process.poll() is None:
             self.last_search = subprocess.run(["xdotool", "search", "--name", "Brinmoor Assistant"], env=env,
                                               capture_output=True, text=True)
@@ -82,6 +83,7 @@ class Window:
             self.process.kill()  # the caller has no window to quit
             self.process.wait()
             raise RuntimeError("the editor window did not appear\n" + diagnosis)
+        print("the editor window appeared after %.1f s" % (time.time() - started), flush=True)
         self.wait_for(lambda s: "info" in s, "the first snapshot")
         geometry = dict(line.split("=") for line in self.xdotool("getwindowgeometry", "--shell", self.wid).split())
         self.x, self.y = int(geometry["X"]), int(geometry["Y"])
@@ -565,8 +567,11 @@ def host_threads(pid):
 
 def start_xvfb(work):
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stderr=open(os.path.join(work, "xvfb.log"), "w"))
+    # -noreset: by default the server resets whenever its last client leaves, and a client that
+    # connects meanwhile is refused. Before the host holds its connection the xdotool searches
+    # come and go, so the host's own connection could be refused (DPF then crashes).
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+                             "-noreset"], pass_fds=(write_end,), stderr=open(os.path.join(work, "xvfb.log"), "w"))
     os.close(write_end)
     number = b""
     while not number.endswith(b"\n"):
