@@ -312,6 +312,82 @@ TEST(GuideSynthPrecision, BusyPhraseMatchesTheFormulasVoiceForVoice) {
     }
 }
 
+// A chord struck, a melody over it, the chord let go and a pile of notes past the pool's size: the
+// process loop asks for runs of samples between such events, and every run must give exactly the
+// samples the same synthesizer gives one at a time.
+TEST(GuideSynthBlocks, RunsOfSamplesMatchSampleBySampleExactly) {
+    enum Action { kStart, kRelease, kReleaseAll, kSilence };
+    struct Event {
+        long atSample;
+        Action action;
+        int32_t pitch;
+        int32_t channel;
+    };
+    std::vector<Event> song = {{0, kStart, C4, 0},      {0, kStart, E4, 0},      {0, kStart, G4, 0},
+                               {5, kStart, C5, 1},      {4000, kRelease, C5, 1}, {4001, kStart, B4, 1},
+                               {9000, kRelease, E4, 0}, {9000, kRelease, G4, 0}, {20000, kReleaseAll, 0, 0},
+                               {20033, kStart, A4, 2},  {60000, kSilence, 0, 0}, {60100, kStart, 21, 0},
+                               {60101, kStart, 127, 0}};
+    for (int i = 0; i < 70; ++i) // more notes than voices: the quietest are taken over
+        song.push_back({70000 + 3 * i, kStart, 30 + i, i % 16});
+    song.push_back({80000, kReleaseAll, 0, 0}); // every voice ends within the next runs
+    const long songEnd = 140000;
+
+    auto apply = [](GuideSynth& synth, const Event& e) {
+        switch (e.action) {
+        case kStart:
+            synth.startVoice(e.pitch, e.channel, 100);
+            break;
+        case kRelease:
+            synth.releaseVoice(e.pitch, e.channel);
+            break;
+        case kReleaseAll:
+            synth.releaseAll();
+            break;
+        case kSilence:
+            synth.silenceAll();
+            break;
+        }
+    };
+    struct Case {
+        int sound;
+        int run; // the longest run asked for at once
+        double rate;
+    };
+    const Case cases[] = {{kPianoGuide, 7, 48000.0},
+                          {kPianoGuide, 32, 48000.0},
+                          {kPluck, 33, 44100.0},
+                          {kSoftSine, 256, 48000.0},
+                          {kPianoGuide, 1000, 96000.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sound " << c.sound << " runs of " << c.run << " at " << c.rate);
+        GuideSynth bySample = synthAt(c.rate);
+        GuideSynth byRun = synthAt(c.rate);
+        std::vector<float> expected(static_cast<std::size_t>(songEnd));
+        std::vector<float> got(static_cast<std::size_t>(songEnd));
+        std::size_t next = 0;
+        long at = 0;
+        while (at < songEnd) {
+            while (next < song.size() && song[next].atSample == at) {
+                apply(bySample, song[next]);
+                apply(byRun, song[next]);
+                ++next;
+            }
+            const long until =
+                std::min({songEnd, at + c.run, next < song.size() ? song[next].atSample : songEnd});
+            for (long i = at; i < until; ++i)
+                expected[static_cast<std::size_t>(i)] = bySample.renderSample(c.sound);
+            byRun.renderBlock(c.sound, &got[static_cast<std::size_t>(at)], static_cast<int>(until - at));
+            at = until;
+        }
+        for (long i = 0; i < songEnd; ++i)
+            ASSERT_EQ(got[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)])
+                << "sample " << i;
+        EXPECT_EQ(byRun.activeVoiceCount(), 0);
+        EXPECT_EQ(bySample.activeVoiceCount(), 0);
+    }
+}
+
 TEST(GuideSynthVoice, NewRateRetunesLaterNotes) {
     GuideSynth synth = synthAt(96000.0);
     synth.startVoice(A4, 0, 100);
