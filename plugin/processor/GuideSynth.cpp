@@ -3,6 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+// AVX doubles the doubles per instruction of the voice loop. Without FMA the compiler contracts
+// nothing, so both builds of the loop round every operation alike and give the same samples.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define BRINMOOR_GUIDE_AVX 1
+#else
+#define BRINMOOR_GUIDE_AVX 0
+#endif
+
+#if BRINMOOR_GUIDE_AVX
+#include <immintrin.h>
+#endif
+
 namespace brinmoor {
 
 namespace {
@@ -24,14 +36,6 @@ float silentThreshold() {
 const float kSilentBelow = silentThreshold();
 
 } // namespace
-
-// AVX doubles the doubles per instruction of the voice loop. Without FMA the compiler contracts
-// nothing, so both builds of the loop round every operation alike and give the same samples.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define BRINMOOR_GUIDE_AVX 1
-#else
-#define BRINMOOR_GUIDE_AVX 0
-#endif
 
 GuideSynth::GuideSynth() {
 #if BRINMOOR_GUIDE_AVX
@@ -218,6 +222,84 @@ template <bool harmonics> bool GuideSynth::oscillateWide(int count, float* contr
 }
 #endif
 
+// The sums of eight consecutive rows of contributions (eight samples), each over the voices below
+// span in pool order.
+void GuideSynth::sumEight(const float* rows, float* sums) const {
+    float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f, s5 = 0.0f, s6 = 0.0f, s7 = 0.0f;
+    for (int k = 0; k < span; ++k) {
+        const float* column = rows + k;
+        s0 += column[0 * kVoiceCount];
+        s1 += column[1 * kVoiceCount];
+        s2 += column[2 * kVoiceCount];
+        s3 += column[3 * kVoiceCount];
+        s4 += column[4 * kVoiceCount];
+        s5 += column[5 * kVoiceCount];
+        s6 += column[6 * kVoiceCount];
+        s7 += column[7 * kVoiceCount];
+    }
+    sums[0] = s0;
+    sums[1] = s1;
+    sums[2] = s2;
+    sums[3] = s3;
+    sums[4] = s4;
+    sums[5] = s5;
+    sums[6] = s6;
+    sums[7] = s7;
+}
+
+#if BRINMOOR_GUIDE_AVX
+// The same sums with one vector lane per sample: each block of eight voices is transposed so that
+// one vector holds one voice's share of the eight samples, and the vectors are added voice after
+// voice, which is the same order of additions in every lane.
+__attribute__((target("avx"))) void GuideSynth::sumEightWide(const float* rows, float* sums) const {
+    __m256 acc = _mm256_setzero_ps();
+    int k = 0;
+    for (; k + 8 <= span; k += 8) {
+        const float* block = rows + k;
+        const __m256 r0 = _mm256_loadu_ps(block + 0 * kVoiceCount);
+        const __m256 r1 = _mm256_loadu_ps(block + 1 * kVoiceCount);
+        const __m256 r2 = _mm256_loadu_ps(block + 2 * kVoiceCount);
+        const __m256 r3 = _mm256_loadu_ps(block + 3 * kVoiceCount);
+        const __m256 r4 = _mm256_loadu_ps(block + 4 * kVoiceCount);
+        const __m256 r5 = _mm256_loadu_ps(block + 5 * kVoiceCount);
+        const __m256 r6 = _mm256_loadu_ps(block + 6 * kVoiceCount);
+        const __m256 r7 = _mm256_loadu_ps(block + 7 * kVoiceCount);
+        const __m256 t0 = _mm256_unpacklo_ps(r0, r1);
+        const __m256 t1 = _mm256_unpackhi_ps(r0, r1);
+        const __m256 t2 = _mm256_unpacklo_ps(r2, r3);
+        const __m256 t3 = _mm256_unpackhi_ps(r2, r3);
+        const __m256 t4 = _mm256_unpacklo_ps(r4, r5);
+        const __m256 t5 = _mm256_unpackhi_ps(r4, r5);
+        const __m256 t6 = _mm256_unpacklo_ps(r6, r7);
+        const __m256 t7 = _mm256_unpackhi_ps(r6, r7);
+        const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+        acc = _mm256_add_ps(acc, _mm256_permute2f128_ps(u0, u4, 0x20)); // voice k
+        acc = _mm256_add_ps(acc, _mm256_permute2f128_ps(u1, u5, 0x20));
+        acc = _mm256_add_ps(acc, _mm256_permute2f128_ps(u2, u6, 0x20));
+        acc = _mm256_add_ps(acc, _mm256_permute2f128_ps(u3, u7, 0x20));
+        acc = _mm256_add_ps(acc, _mm256_permute2f128_ps(u0, u4, 0x31)); // voice k + 4
+        acc = _mm256_add_ps(acc, _mm256_permute2f128_ps(u1, u5, 0x31));
+        acc = _mm256_add_ps(acc, _mm256_permute2f128_ps(u2, u6, 0x31));
+        acc = _mm256_add_ps(acc, _mm256_permute2f128_ps(u3, u7, 0x31));
+    }
+    _mm256_storeu_ps(sums, acc);
+    for (; k < span; ++k)
+        for (int m = 0; m < 8; ++m)
+            sums[m] += rows[m * kVoiceCount + k];
+}
+#else
+void GuideSynth::sumEightWide(const float* rows, float* sums) const {
+    sumEight(rows, sums);
+}
+#endif
+
 // Up to count samples with the voices as they stand; a sample in which a voice fell silent ends the
 // tile, so the voice is swept before the next sample as it would be sample by sample. Returns the
 // number of samples rendered.
@@ -235,19 +317,11 @@ template <bool harmonics> int GuideSynth::renderTile(float* out, int count) {
     static_assert(kTileSamples % 8 == 0, "whole groups of eight rows");
     for (int j = 0; j < rendered; j += 8) {
         const float* rows = &contributions[static_cast<std::size_t>(j) * kVoiceCount];
-        float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f, s5 = 0.0f, s6 = 0.0f, s7 = 0.0f;
-        for (int k = 0; k < span; ++k) {
-            const float* column = rows + k;
-            s0 += column[0 * kVoiceCount];
-            s1 += column[1 * kVoiceCount];
-            s2 += column[2 * kVoiceCount];
-            s3 += column[3 * kVoiceCount];
-            s4 += column[4 * kVoiceCount];
-            s5 += column[5 * kVoiceCount];
-            s6 += column[6 * kVoiceCount];
-            s7 += column[7 * kVoiceCount];
-        }
-        const float sums[8] = {s0, s1, s2, s3, s4, s5, s6, s7};
+        float sums[8];
+        if (wideVectors)
+            sumEightWide(rows, sums);
+        else
+            sumEight(rows, sums);
         const int n = std::min(8, rendered - j);
         for (int m = 0; m < n; ++m)
             out[j + m] = sums[m] / (std::fabs(sums[m]) * 0.25f + 1.0f);

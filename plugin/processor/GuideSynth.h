@@ -69,6 +69,8 @@ class GuideSynth {
     template <bool harmonics> bool oscillate(int count, float* contribution);
     template <bool harmonics> bool oscillateWide(int count, float* contribution);
     template <bool harmonics> int renderTile(float* out, int count);
+    void sumEight(const float* rows, float* sums) const;
+    void sumEightWide(const float* rows, float* sums) const;
     void refreshFactor(std::size_t index);
     void sweepSilentVoices();
     void reanchor(std::size_t index);
