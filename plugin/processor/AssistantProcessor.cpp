@@ -138,6 +138,7 @@ void AssistantProcessor::setState(const std::string& key, const char* value) {
             // is only remembered: importing would replace the saved notes and clear the locks.
             if (!notesRestorePending && !followsNotes && !sourceOfTheRestore) {
                 importRequested = !text.empty();
+                refusalShown = refusalShown && !importRequested;
                 status.store(kStatusWorking);
                 markChanged();
                 stopPreview();
@@ -148,6 +149,7 @@ void AssistantProcessor::setState(const std::string& key, const char* value) {
                 phrase = std::move(restored);
                 importRequested = false;
                 restoreRequested = true;
+                refusalShown = false;
                 notesRestorePending = true;
                 previousStateWasNotes = true;
                 restoreTakesSource = true;
@@ -160,9 +162,11 @@ void AssistantProcessor::setState(const std::string& key, const char* value) {
             std::set<uint32_t> ids = parseLocksText(text);
             lockedIds = std::move(ids);
             restoreRequested = true;
+            refusalShown = false;
             markChanged();
         } else if (key == "generate") {
             generateRequested = true;
+            refusalShown = false;
             status.store(kStatusWorking);
             stopPreview();
         } else if (key == "export") {
@@ -171,6 +175,7 @@ void AssistantProcessor::setState(const std::string& key, const char* value) {
             exportPath = text.substr(2);
             exportMode = text[0] - '0';
             exportRequested = true;
+            refusalShown = false;
             status.store(kStatusExporting);
         } else if (key == "action") {
             applyAction(text);
@@ -178,6 +183,7 @@ void AssistantProcessor::setState(const std::string& key, const char* value) {
     } catch (const std::exception& e) {
         statusMessage = e.what();
         status.store(kStatusFailed);
+        refusalShown = true;
         return;
     }
     jobSignal.notify_one();

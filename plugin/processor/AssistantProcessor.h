@@ -98,6 +98,7 @@ class AssistantProcessor {
     void runCaptureJob(JobInputs& job);
     void runImportJob(JobInputs& job);
     void acceptSourcePhrase(Phrase&& phrase, const JobInputs& job);
+    void showOutcome(int32_t code, std::string message); // needs stateMutex
     void runRestoreJob(JobInputs& job);
     void runGenerateJob(JobInputs& job);
     void runExportJob(JobInputs& job);
@@ -176,8 +177,12 @@ class AssistantProcessor {
     // the status still says working (an empty source, an import dropped as stale).
     int32_t statusAtRest = kStatusNothingDone;
     bool previousStateWasNotes = false; // the last setState applied a `notes` state
-    bool restoreTakesSource = false;    // since those notes, only `notes` and `locks` states came
-    bool jobRunning = false;            // taken and not yet ended: the worker is not idle
+    // A state was refused (status 6) after the request of any job still to end: that job's outcome
+    // must not hide the refusal, or a project whose locks are damaged would reopen reading
+    // "recovered". Cleared by the next request of a job of its own.
+    bool refusalShown = false;
+    bool restoreTakesSource = false; // since those notes, only `notes` and `locks` states came
+    bool jobRunning = false;         // taken and not yet ended: the worker is not idle
     std::chrono::steady_clock::time_point restoreClosesAt;
     std::chrono::milliseconds restoreSettleTime{2000}; // how long a restore takes settings in
     int32_t exportMode = 0;

@@ -82,6 +82,7 @@ void AssistantProcessor::workerLoop() {
 bool AssistantProcessor::takeJob(JobInputs& job) {
     if (captureReady.exchange(false)) {
         job.kind = JobKind::Capture;
+        refusalShown = false; // a recording the user made since
     } else if (importRequested) {
         importRequested = false;
         job.kind = JobKind::Import;
@@ -181,10 +182,17 @@ void AssistantProcessor::acceptSourcePhrase(Phrase&& source, const JobInputs& jo
     }
     phrase = std::move(source);
     lockedIds.clear();
-    statusMessage = std::move(message);
     settingsDirty.store(true);
-    status.store(kStatusKeySuggested);
+    showOutcome(kStatusKeySuggested, std::move(message));
     publishProposalSet(set.release());
+}
+
+// With stateMutex held: a job's outcome on the status line, unless a state refused since the job
+// was asked for is still shown there (the refusal is the newer news).
+void AssistantProcessor::showOutcome(int32_t code, std::string message) {
+    if (refusalShown) return;
+    statusMessage = std::move(message);
+    status.store(code);
 }
 
 void AssistantProcessor::runRestoreJob(JobInputs& job) {
@@ -195,15 +203,13 @@ void AssistantProcessor::runRestoreJob(JobInputs& job) {
     if (resultOvertaken(job)) return; // a newer request rebuilds; the set is freed here, on the worker
     if (set == nullptr) {
         // A project saved without a phrase reopens as it was saved.
-        statusMessage.clear();
-        status.store(kStatusNothingDone);
+        showOutcome(kStatusNothingDone, std::string());
         return;
     }
-    statusMessage = kRestoredText;
     publishProposalSet(set.release());
     // Changed by the user meanwhile (with nothing left to rebuild): ready, but stale.
     if (revision.load() == job.startRevision) settingsDirty.store(false);
-    status.store(kStatusProposalsReady);
+    showOutcome(kStatusProposalsReady, kRestoredText);
 }
 
 // With stateMutex held; in the same locked step as the restore's outcome, so a `source` that
@@ -219,11 +225,10 @@ void AssistantProcessor::runGenerateJob(JobInputs& job) {
     std::string message = kProposalsReadyText + job.phrase.notice;
     std::lock_guard<std::mutex> lock(stateMutex);
     if (resultOvertaken(job)) return;
-    statusMessage = std::move(message);
     publishProposalSet(set.release());
     // Changed by the user meanwhile (with nothing left to run): ready, but stale.
     if (revision.load() == job.startRevision) settingsDirty.store(false);
-    status.store(kStatusProposalsReady);
+    showOutcome(kStatusProposalsReady, std::move(message));
 }
 
 void AssistantProcessor::runExportJob(JobInputs& job) {
@@ -235,8 +240,7 @@ void AssistantProcessor::runExportJob(JobInputs& job) {
     chosen.tempo = paramValues[kTempo].load();
     writeFileAtomically(job.exportPath, buildMidiFileBytes(chosen, job.exportMode));
     std::lock_guard<std::mutex> lock(stateMutex);
-    statusMessage = kExportedText;
-    status.store(kStatusExported);
+    showOutcome(kStatusExported, kExportedText);
 }
 
 } // namespace brinmoor

@@ -200,6 +200,57 @@ TEST(WorkerOvertaken, AJobOvertakenByAnEditIsReadyButStale) {
     }
 }
 
+// A state refused while a job runs (a project whose saved locks are damaged) stays on the status
+// line: the job's outcome must not hide it, or the project would reopen reading "recovered" with
+// its locks silently gone. The job's result is kept all the same.
+TEST(WorkerRefusal, AStateRefusedWhileAJobRunsStaysShown) {
+    struct Case {
+        const char* job;
+        std::function<void(AssistantProcessor&)> before;
+        std::function<void(AssistantProcessor&)> start;
+    };
+    const Case cases[] = {
+        {"restore of a project", [](AssistantProcessor&) {},
+         [](AssistantProcessor& p) { p.setState("notes", formatNotesText(tuneInEMajor()).c_str()); }},
+        {"generation", [](AssistantProcessor& p) { restorePhrase(p, tuneInC()); },
+         [](AssistantProcessor& p) { p.setState("generate", ""); }},
+    };
+    for (const bool held : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.job) + (held ? ", refused while the job runs" : ", refused at once"));
+            AssistantProcessor p;
+            c.before(p);
+            const ProposalSet* before = P::currentSet(p);
+            JobLog log(p);
+            if (held) log.holdNextJob();
+            c.start(p);
+            if (held) {
+                ASSERT_TRUE(log.waitHeld());
+            }
+            p.setState("locks", "2 9000 ");
+            EXPECT_EQ(P::status(p), kStatusFailed);
+            log.release();
+            ASSERT_TRUE(log.waitEnded(1));
+            ASSERT_TRUE(eventually([&] { return idle(p); }));
+            EXPECT_EQ(P::status(p), kStatusFailed);
+            EXPECT_EQ(P::message(p), kBadLocksText);
+            EXPECT_NE(P::currentSet(p), nullptr);
+            EXPECT_NE(P::currentSet(p), before);
+        }
+    }
+}
+
+// The next request of a job of its own shows that job's outcome again.
+TEST(WorkerRefusal, TheNextRequestShowsItsOwnOutcome) {
+    AssistantProcessor p;
+    restorePhrase(p, tuneInC());
+    p.setState("locks", "2 9000 ");
+    ASSERT_EQ(P::status(p), kStatusFailed);
+    p.setState("generate", "");
+    ASSERT_TRUE(eventually([&] { return idle(p) && P::status(p) != kStatusWorking; }));
+    EXPECT_EQ(P::status(p), kStatusProposalsReady);
+}
+
 // An overtaking change that asks for a job of its own leaves the outcome to that job.
 TEST(WorkerGenerate, GenerationOvertakenByANewRequestIsDropped) {
     AssistantProcessor p;
