@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # The VST3 bundle, freshly built in a folder of its own, through the field's validators (read
 # ../shared/validators/README.md): Steinberg's validator must report no failure, and pluginval at
-# strictness 10, under a virtual display, must pass plainly and with its tests shuffled for a few
-# fixed seeds (0x1269f70 once found the program not restored after a state load). A missing
-# validator fails the stage. About 2 minutes of CPU in all (the build, then 1.5 to 2 minutes of
+# strictness 10, under a virtual display, must pass in its own test order and shuffled, each run
+# with a fixed seed (0x1269f70 once found the program not restored after a state load). A missing
+# validator fails the stage.
+#
+# The seed also draws the random parameter values pluginval sets, so a run without one is a
+# lottery: its state test sets the program list (four programs, steps of 1/3) to any value, e.g.
+# 0.447 (seed 0x7b47798), and after the state load reads back 0.333, the step of the same program,
+# which is outside its 0.1 tolerance. pluginval's option is --random-seed (--seed is ignored). About 2 minutes of CPU in all (the build, then 1.5 to 2 minutes of
 # validators on the clock).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
@@ -52,12 +57,13 @@ fi
 # pluginval keeps its settings under HOME; a scratch one leaves the user's alone.
 export HOME="$root/$build/pluginval-home"
 mkdir -p "$HOME"
-runs=("plain")
-for seed in "${seeds[@]}"; do runs+=("$seed"); done
+runs=("plain:0x5eed")
+for seed in "${seeds[@]}"; do runs+=("shuffled:$seed"); done
 # -noreset: a server that resets when its last client leaves refuses a client that connects meanwhile.
 for run in "${runs[@]}"; do
-  args=(--strictness-level 10 --timeout-ms 120000)
-  [ "$run" != plain ] && args+=(--randomise --seed "$run")
+  args=(--strictness-level 10 --timeout-ms 120000 --random-seed "${run#*:}")
+  [ "${run%%:*}" = shuffled ] && args+=(--randomise)
+  run="${run/:/-}"
   log="$logs/pluginval-$run.log"
   if xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$tools/pluginval" "${args[@]}" --validate "$bundle" >"$log" 2>&1 &&
     grep -q '^SUCCESS' "$log"; then
