@@ -47,35 +47,30 @@ inline bool writeMidiFile(const std::string& path, const Phrase& phrase) {
     return static_cast<bool>(out.flush());
 }
 
-// The highest resident set size of this process since the last reset, in KiB (0 if unknown).
-inline long peakResidentKiB() {
-    std::ifstream status("/proc/self/status");
+// The value in KiB of a "Key: value kB" line of a /proc file (0 if it has none).
+inline long procKiB(const char* path, const std::string& wanted) {
+    std::ifstream in(path);
     std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
+    while (in >> key) {
+        if (key == wanted) {
             long kib = 0;
-            status >> kib;
+            in >> kib;
             return kib;
         }
-        std::getline(status, key);
+        std::getline(in, key);
     }
     return 0;
+}
+
+// The highest resident set size of this process since the last reset, in KiB (0 if unknown).
+inline long peakResidentKiB() {
+    return procKiB("/proc/self/status", "VmHWM:");
 }
 
 // The process's resident size now, in KiB (0 if unknown), counted page by page from its mappings,
 // so exact, unlike the kernel's running counters behind the peak above.
 inline long residentKiB() {
-    std::ifstream rollup("/proc/self/smaps_rollup");
-    std::string key;
-    while (rollup >> key) {
-        if (key == "Rss:") {
-            long kib = 0;
-            rollup >> kib;
-            return kib;
-        }
-        std::getline(rollup, key);
-    }
-    return 0;
+    return procKiB("/proc/self/smaps_rollup", "Rss:");
 }
 
 // glibc raises its mmap threshold the first time a large block is freed, after which blocks of that
