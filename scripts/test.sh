@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite through ctest.
 # Extra stages (sanitizer builds, short fuzzing runs, ...) live in scripts/test-stages/*.sh and
-# run first; the main ctest run comes last so its summary closes the output.
+# run first; the main ctest run comes last so its summary closes the output. Each stage's output
+# is also kept in build-logs/<stage>.log, and the end of a failed stage's log is printed again
+# after the summary: a CI report that shows only the last lines still says why a stage failed.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh || exit 1
 
+logs="$root/build-logs"
+mkdir -p "$logs"
 status=0
 failed=()
 for stage in scripts/test-stages/*.sh; do
   [ -e "$stage" ] || continue
-  echo "== Stage $(basename "$stage")"
-  if ! bash "$stage"; then
+  name="$(basename "$stage" .sh)"
+  echo "== Stage $name"
+  if ! bash "$stage" 2>&1 | tee "$logs/$name.log"; then
     status=1
-    failed+=("$(basename "$stage")")
+    failed+=("$name")
   fi
 done
 
@@ -25,6 +30,10 @@ else
   echo "Build failed"
   status=1
 fi
+for name in "${failed[@]}"; do
+  echo "== The end of stage $name's output (whole: build-logs/$name.log)"
+  tail -n 25 "$logs/$name.log"
+done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Failed stages: ${failed[*]}"
 fi
