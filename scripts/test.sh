@@ -31,8 +31,10 @@ else
   status=1
 fi
 for name in "${failed[@]}"; do
-  echo "== The end of stage $name's output (whole: build-logs/$name.log)"
-  tail -n 25 "$logs/$name.log"
+  echo "== Stage $name: its lines that report a failure, then its last lines (whole: build-logs/$name.log)"
+  grep -E 'Failure|FAILED|Failed|failed|error:|Error|\*\*\*|differ|SKIPPED' "$logs/$name.log" | tail -n 25
+  echo "--"
+  tail -n 15 "$logs/$name.log"
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Failed stages: ${failed[*]}"

@@ -4,6 +4,8 @@
 # logic) and the modules themselves loaded as a Windows host loads them, as Windows programs under
 # Wine in a prefix inside the build folder. About 10 minutes on 2 cores, most of it compiling.
 set -euo pipefail
+# Says where a stage stopped: its log's end is all a CI report may show.
+trap 'echo "${0##*/}: line $LINENO failed with status $?: $BASH_COMMAND"' ERR
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 build=build-windows-check
 
@@ -16,8 +18,9 @@ bash scripts/check-windows-modules.sh "$build"
 unset DISPLAY WAYLAND_DISPLAY
 export WINEPREFIX="$PWD/$build/wine-prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-if ! timeout 300 wineboot --init >/dev/null 2>&1; then
-  echo "Wine could not set up its prefix in $WINEPREFIX within 5 minutes"
+if ! timeout 300 wineboot --init >"$build/wineboot.log" 2>&1; then
+  echo "Wine could not set up its prefix in $WINEPREFIX within 5 minutes:"
+  tail -n 20 "$build/wineboot.log"
   exit 1
 fi
 # The session wineboot started has no display; the tests start a fresh one under the virtual display.
