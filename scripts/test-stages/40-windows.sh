@@ -23,8 +23,10 @@ if ! timeout 300 wineboot --init >"$build/wineboot.log" 2>&1; then
   tail -n 20 "$build/wineboot.log"
   exit 1
 fi
-# The session wineboot started has no display; the tests start a fresh one under the virtual display.
+# The session wineboot started has no display; the tests start a fresh one under the virtual
+# display, once the old one has gone (a test that reached it would find no display).
 wineserver -k || true
+wineserver -w || true
 cd "$build"
 # A virtual display lets the module test open the editor inside a host window; without one that
 # case is skipped. -noreset: a server that resets when its last client leaves refuses a test that
