@@ -5,12 +5,14 @@
 # few settings, and seeded random phrases with a settings line per folder (cli-random-phrases.py).
 # Prints the number of cases compared (phrase and settings pairs that gave files on both sides).
 #
-#   compare-cli-builds.sh LINUX_BRINMOOR "wine build/bin/brinmoor.exe" WORK_DIR
+#   compare-cli-builds.sh LINUX_BRINMOOR WORK_DIR wine build/bin/brinmoor.exe
+# (the Windows command comes last, one word per argument, so paths may hold spaces)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 linux="$(realpath "$1")"
-read -r -a windows <<<"$2"
-work="$3"
+work="$2"
+shift 2
+windows=("$@")
 rm -rf "$work"
 mkdir -p "$work"
 cp -r "$root/tests/formats/corpus" "$work/corpus"

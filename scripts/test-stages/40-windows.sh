@@ -52,4 +52,4 @@ cmake --build build -j "$(nproc)" --target brinmoor
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w >/dev/null 2>&1 || true
 wineserver -p
-bash scripts/compare-cli-builds.sh build/bin/brinmoor "wine $PWD/$build/bin/brinmoor.exe" "$build/cli-compare"
+bash scripts/compare-cli-builds.sh build/bin/brinmoor "$build/cli-compare" wine "$PWD/$build/bin/brinmoor.exe"
