@@ -33,6 +33,8 @@ CORE_ROWS = [
     ("process loop, 128 voices (64 live + 64 preview)", "BM_RunWorstCase", "BM_RunIdle", 0.8),
     ("guide synth alone, 64 voices, one 256-frame block", "BM_Synth<GuideSynth>/voices:64/sound:0",
      "BM_OutputLoopBaseline", None),
+    ("guide synth alone, 64 voices, baseline loop (no AVX)", "BM_GuideSynthBaselineLoop",
+     "BM_OutputLoopBaseline", None),
     ("literal synth formulas, 64 voices (for comparison)", "BM_Synth<test::LiteralGuideSynth>/voices:64/sound:0",
      "BM_OutputLoopBaseline", None),
 ]

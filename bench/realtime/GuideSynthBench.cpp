@@ -62,6 +62,26 @@ template <class Synth> void BM_Synth(benchmark::State& state) {
     share.report(state);
 }
 
+// The same 64 voices through the baseline voice loop, as a processor without AVX runs them.
+void BM_GuideSynthBaselineLoop(benchmark::State& state) {
+    GuideSynth synth;
+    synth.useWideVectors(false);
+    holdVoices(synth, 64);
+    std::array<float, kBenchFrames> out{};
+    const CoreShare share;
+    for (auto _ : state) {
+        if (synth.activeVoiceCount() < 64) {
+            state.PauseTiming();
+            holdVoices(synth, 64);
+            state.ResumeTiming();
+        }
+        renderBlock(synth, kPianoGuide, out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    share.report(state);
+}
+
 // What every block costs without any voice: gain, tanh and two channel writes per frame.
 void BM_OutputLoopBaseline(benchmark::State& state) {
     std::array<float, kBenchFrames> left{}, right{};
@@ -90,6 +110,7 @@ BENCHMARK_TEMPLATE(BM_Synth, GuideSynth)
     ->Args({8, 0})
     ->Args({64, 0})
     ->Args({64, 2});
+BENCHMARK(BM_GuideSynthBaselineLoop);
 BENCHMARK_TEMPLATE(BM_Synth, test::LiteralGuideSynth)
     ->ArgNames({"voices", "sound"})
     ->Args({8, 0})

@@ -40,12 +40,18 @@ const float kSilentBelow = silentThreshold();
 GuideSynth::GuideSynth() {
 #if BRINMOOR_GUIDE_AVX
     __builtin_cpu_init();
-    wideVectors = __builtin_cpu_supports("avx") != 0;
+    wideAvailable = __builtin_cpu_supports("avx") != 0;
 #endif
+    wideVectors = wideAvailable;
     gain.fill(0.0f);
     factor.fill(1.0f);
     cosPhase.fill(1.0);
     cosStep.fill(1.0);
+}
+
+bool GuideSynth::useWideVectors(bool wanted) {
+    wideVectors = wanted && wideAvailable;
+    return wideVectors;
 }
 
 GuideVoice GuideSynth::voice(int index) const {

@@ -54,6 +54,12 @@ class GuideSynth {
     // count samples into out, each exactly as renderSample(sound) would give it.
     void renderBlock(int sound, float* out, int count);
 
+    // The constructor takes the AVX voice loop whenever the processor has it. Both loops give the
+    // same samples; this lets a test or a benchmark run the baseline one on an AVX machine.
+    // Returns whether the AVX loop is in use afterwards.
+    bool useWideVectors(bool wanted);
+    bool usesWideVectors() const { return wideVectors; }
+
     GuideVoice voice(int index) const;
     int activeVoiceCount() const { return activeCount; }
     double sampleRate() const { return rate; }
@@ -114,8 +120,9 @@ class GuideSynth {
     int activeCount = 0;
     int span = 0; // one past the highest active voice
     uint32_t anchorClock = 0;
-    double clock = 0.0;       // samples rendered; exact in a double for far longer than any session
-    bool wideVectors = false; // the processor runs AVX: the voice loop takes four doubles at a time
+    double clock = 0.0;         // samples rendered; exact in a double for far longer than any session
+    bool wideAvailable = false; // the processor runs AVX
+    bool wideVectors = false;   // the voice loop takes four doubles at a time
 };
 
 } // namespace brinmoor

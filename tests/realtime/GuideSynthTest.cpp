@@ -312,43 +312,75 @@ TEST(GuideSynthPrecision, BusyPhraseMatchesTheFormulasVoiceForVoice) {
     }
 }
 
-// A chord struck, a melody over it, the chord let go and a pile of notes past the pool's size: the
-// process loop asks for runs of samples between such events, and every run must give exactly the
-// samples the same synthesizer gives one at a time.
-TEST(GuideSynthBlocks, RunsOfSamplesMatchSampleBySampleExactly) {
-    enum Action { kStart, kRelease, kReleaseAll, kSilence };
-    struct Event {
-        long atSample;
-        Action action;
-        int32_t pitch;
-        int32_t channel;
-    };
-    std::vector<Event> song = {{0, kStart, C4, 0},      {0, kStart, E4, 0},      {0, kStart, G4, 0},
-                               {5, kStart, C5, 1},      {4000, kRelease, C5, 1}, {4001, kStart, B4, 1},
-                               {9000, kRelease, E4, 0}, {9000, kRelease, G4, 0}, {20000, kReleaseAll, 0, 0},
-                               {20033, kStart, A4, 2},  {60000, kSilence, 0, 0}, {60100, kStart, 21, 0},
-                               {60101, kStart, 127, 0}};
-    for (int i = 0; i < 70; ++i) // more notes than voices: the quietest are taken over
-        song.push_back({70000 + 3 * i, kStart, 30 + i, i % 16});
-    song.push_back({80000, kReleaseAll, 0, 0}); // every voice ends within the next runs
-    const long songEnd = 140000;
+namespace {
 
-    auto apply = [](GuideSynth& synth, const Event& e) {
-        switch (e.action) {
-        case kStart:
-            synth.startVoice(e.pitch, e.channel, 100);
-            break;
-        case kRelease:
-            synth.releaseVoice(e.pitch, e.channel);
-            break;
-        case kReleaseAll:
-            synth.releaseAll();
-            break;
-        case kSilence:
-            synth.silenceAll();
-            break;
+// A chord struck, a melody over it, the chord let go, a hard cut and a pile of notes past the
+// pool's size (the quietest are taken over); every voice has ended by the song's end.
+enum SongAction { kStart, kRelease, kReleaseAll, kSilence };
+struct SongEvent {
+    long atSample;
+    SongAction action;
+    int32_t pitch;
+    int32_t channel;
+};
+constexpr long kSongEnd = 140000;
+
+std::vector<SongEvent> busySong() {
+    std::vector<SongEvent> song = {
+        {0, kStart, C4, 0},         {0, kStart, E4, 0},     {0, kStart, G4, 0},      {5, kStart, C5, 1},
+        {4000, kRelease, C5, 1},    {4001, kStart, B4, 1},  {9000, kRelease, E4, 0}, {9000, kRelease, G4, 0},
+        {20000, kReleaseAll, 0, 0}, {20033, kStart, A4, 2}, {60000, kSilence, 0, 0}, {60100, kStart, 21, 0},
+        {60101, kStart, 127, 0}};
+    for (int i = 0; i < 70; ++i)
+        song.push_back({70000 + 3 * i, kStart, 30 + i, i % 16});
+    song.push_back({80000, kReleaseAll, 0, 0});
+    return song;
+}
+
+void play(GuideSynth& synth, const SongEvent& e) {
+    switch (e.action) {
+    case kStart:
+        synth.startVoice(e.pitch, e.channel, 100);
+        break;
+    case kRelease:
+        synth.releaseVoice(e.pitch, e.channel);
+        break;
+    case kReleaseAll:
+        synth.releaseAll();
+        break;
+    case kSilence:
+        synth.silenceAll();
+        break;
+    }
+}
+
+// The song as the process loop asks for it: runs of at most `run` samples, cut at every event;
+// a run of 0 renders it one sample at a time through renderSample.
+std::vector<float> renderSong(GuideSynth& synth, int sound, int run) {
+    const std::vector<SongEvent> song = busySong();
+    std::vector<float> out(static_cast<std::size_t>(kSongEnd));
+    std::size_t next = 0;
+    long at = 0;
+    while (at < kSongEnd) {
+        while (next < song.size() && song[next].atSample == at)
+            play(synth, song[next++]);
+        const long eventAt = next < song.size() ? song[next].atSample : kSongEnd;
+        if (run == 0) {
+            for (; at < eventAt; ++at)
+                out[static_cast<std::size_t>(at)] = synth.renderSample(sound);
+            continue;
         }
-    };
+        const long until = std::min({kSongEnd, at + run, eventAt});
+        synth.renderBlock(sound, &out[static_cast<std::size_t>(at)], static_cast<int>(until - at));
+        at = until;
+    }
+    return out;
+}
+
+} // namespace
+
+// Every run of samples must give exactly the samples the same synthesizer gives one at a time.
+TEST(GuideSynthBlocks, RunsOfSamplesMatchSampleBySampleExactly) {
     struct Case {
         int sound;
         int run; // the longest run asked for at once
@@ -363,28 +395,33 @@ TEST(GuideSynthBlocks, RunsOfSamplesMatchSampleBySampleExactly) {
         SCOPED_TRACE(testing::Message() << "sound " << c.sound << " runs of " << c.run << " at " << c.rate);
         GuideSynth bySample = synthAt(c.rate);
         GuideSynth byRun = synthAt(c.rate);
-        std::vector<float> expected(static_cast<std::size_t>(songEnd));
-        std::vector<float> got(static_cast<std::size_t>(songEnd));
-        std::size_t next = 0;
-        long at = 0;
-        while (at < songEnd) {
-            while (next < song.size() && song[next].atSample == at) {
-                apply(bySample, song[next]);
-                apply(byRun, song[next]);
-                ++next;
-            }
-            const long until =
-                std::min({songEnd, at + c.run, next < song.size() ? song[next].atSample : songEnd});
-            for (long i = at; i < until; ++i)
-                expected[static_cast<std::size_t>(i)] = bySample.renderSample(c.sound);
-            byRun.renderBlock(c.sound, &got[static_cast<std::size_t>(at)], static_cast<int>(until - at));
-            at = until;
-        }
-        for (long i = 0; i < songEnd; ++i)
+        const std::vector<float> expected = renderSong(bySample, c.sound, 0);
+        const std::vector<float> got = renderSong(byRun, c.sound, c.run);
+        for (long i = 0; i < kSongEnd; ++i)
             ASSERT_EQ(got[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)])
                 << "sample " << i;
         EXPECT_EQ(byRun.activeVoiceCount(), 0);
         EXPECT_EQ(bySample.activeVoiceCount(), 0);
+    }
+}
+
+// A machine with AVX never runs the baseline voice loop on its own, and one without never runs
+// the AVX loop: both must give the same samples, so a user hears the same guide on either.
+TEST(GuideSynthBlocks, BaselineAndAvxVoiceLoopsGiveTheSameSamples) {
+    if (!GuideSynth().useWideVectors(true)) GTEST_SKIP() << "this processor has no AVX";
+    for (const int sound : {kPianoGuide, kPluck, kSoftSine}) {
+        for (const int run : {0, 256}) {
+            SCOPED_TRACE(testing::Message() << "sound " << sound << (run == 0 ? " by sample" : " in runs"));
+            GuideSynth wide = synthAt(kRate);
+            GuideSynth baseline = synthAt(kRate);
+            ASSERT_TRUE(wide.usesWideVectors());
+            ASSERT_FALSE(baseline.useWideVectors(false));
+            const std::vector<float> expected = renderSong(baseline, sound, run);
+            const std::vector<float> got = renderSong(wide, sound, run);
+            for (long i = 0; i < kSongEnd; ++i)
+                ASSERT_EQ(got[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)])
+                    << "sample " << i;
+        }
     }
 }
 
