@@ -5,6 +5,7 @@
 
 #include "Limits.h"
 #include "ParameterTable.h"
+#include "StaleMark.h"
 #include "StateTexts.h"
 
 #include <algorithm>
@@ -94,8 +95,11 @@ void AssistantProcessor::stopPreview() {
 }
 
 void AssistantProcessor::markChanged() {
-    settingsDirty.store(true);
-    revision.fetch_add(1);
+    markSettingsStale(revision, settingsDirty);
+}
+
+void AssistantProcessor::clearDirtyUnlessChanged(int32_t startRevision) {
+    clearStaleUnlessChanged(revision, settingsDirty, startRevision);
 }
 
 GenerationSettings AssistantProcessor::currentSettings() const {

@@ -87,6 +87,7 @@ class AssistantProcessor {
     // Parameters and setState (AssistantProcessor.cpp).
     void stopPreview();
     void markChanged(); // settingsDirty and revision, as every stale-making change does
+    void clearDirtyUnlessChanged(int32_t startRevision); // worker, after publishing a job's set
     void applyAction(const std::string& action);
     GenerationSettings currentSettings() const; // needs stateMutex for the locks
 

@@ -208,7 +208,7 @@ void AssistantProcessor::runRestoreJob(JobInputs& job) {
     }
     publishProposalSet(set.release());
     // Changed by the user meanwhile (with nothing left to rebuild): ready, but stale.
-    if (revision.load() == job.startRevision) settingsDirty.store(false);
+    clearDirtyUnlessChanged(job.startRevision);
     showOutcome(kStatusProposalsReady, kRestoredText);
 }
 
@@ -227,7 +227,7 @@ void AssistantProcessor::runGenerateJob(JobInputs& job) {
     if (resultOvertaken(job)) return;
     publishProposalSet(set.release());
     // Changed by the user meanwhile (with nothing left to run): ready, but stale.
-    if (revision.load() == job.startRevision) settingsDirty.store(false);
+    clearDirtyUnlessChanged(job.startRevision);
     showOutcome(kStatusProposalsReady, std::move(message));
 }
 
