@@ -298,9 +298,12 @@ TEST(WorkerExport, VariantZeroWhileDirtyButNotAProposal) {
 TEST(WorkerExport, ProposalAfterGenerationWithTheChosenContent) {
     AssistantProcessor p;
     restorePhrase(p, tuneInC());
+    // The setting below is the user's: with the restore still open it would ask for a rebuild
+    // of its own, ready and clean before the generation has even started.
+    P::settleRestore(p);
     p.setParameterValue(kChords, 1.0f);
     p.setState("generate", "");
-    ASSERT_TRUE(eventually([&] { return P::status(p) == kStatusProposalsReady && !P::dirty(p); }));
+    ASSERT_TRUE(eventually([&] { return P::status(p) == kStatusProposalsReady && !P::dirty(p) && idle(p); }));
     for (int mode = 0; mode < 3; ++mode) {
         const std::string out = tempPath("export-mode" + std::to_string(mode) + ".mid");
         p.setParameterValue(kVariation, 3.0f);
