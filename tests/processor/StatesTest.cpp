@@ -138,12 +138,19 @@ TEST(ProcessorStates, LocksReplaceTheSetAndAskForARestore) {
 TEST(ProcessorStates, SourceStoresThePathAndAsksForAnImport) {
     AssistantProcessor p;
     JobLog log(p);
+    // A job held at its start keeps the worker away from its timed wake-up, which puts the
+    // "working" of a source that asks for nothing back to the status at rest.
+    log.holdNextJob();
+    p.setState("generate", "");
+    ASSERT_TRUE(log.waitHeld());
     p.setParameterValue(kPlay, 1.0f);
     p.setState("source", "");
     EXPECT_EQ(P::status(p), kStatusWorking);
     EXPECT_EQ(P::revision(p), 1);
     EXPECT_EQ(p.getParameterValue(kPlay), 0.0f);
     EXPECT_FALSE(P::anyRequest(p)); // an empty path imports nothing
+    log.release();
+    ASSERT_TRUE(log.waitEnded(1)); // the generation, with no phrase to work on
 
     const std::string missing = tempPath("missing.mid");
     std::string readerError;
@@ -155,8 +162,8 @@ TEST(ProcessorStates, SourceStoresThePathAndAsksForAnImport) {
     ASSERT_FALSE(readerError.empty());
     p.setState("source", missing.c_str());
     EXPECT_EQ(p.getState("source"), missing);
-    ASSERT_TRUE(log.waitEnded(1));
-    EXPECT_EQ(log.started(), std::vector<JobKind>{JobKind::Import});
+    ASSERT_TRUE(log.waitEnded(2));
+    EXPECT_EQ(log.started(), (std::vector<JobKind>{JobKind::Generate, JobKind::Import}));
     EXPECT_EQ(P::status(p), kStatusFailed);
     EXPECT_EQ(P::message(p), readerError);
 }
