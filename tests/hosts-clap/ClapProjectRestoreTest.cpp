@@ -36,6 +36,17 @@ bool playUntilSettled(ClapPlugin& plugin, double wanted, double wantedDirty) {
     return true;
 }
 
+// Runs blocks while the status reads "working"; false after ten seconds.
+bool playWhileWorking(ClapPlugin& plugin) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (status(plugin) == 2.0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        plugin.process(256);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 bool fileExists(const std::string& path) {
     return std::ifstream(path).good();
 }
@@ -58,6 +69,8 @@ TEST(ClapProjectRestore, NothingInAProjectRunsACommand) {
         auto reopened = newAssistant();
         ASSERT_TRUE(reopened->activate(48000.0, 1, 256));
         ASSERT_TRUE(reopened->loadState(project));
+        // Saved notes, even of no phrase, are restored by the worker: "working" until it is done.
+        ASSERT_TRUE(playWhileWorking(*reopened)) << "the restore never ended";
         for (int block = 0; block < 40; ++block) {
             reopened->process(256);
             std::this_thread::sleep_for(std::chrono::milliseconds(3));

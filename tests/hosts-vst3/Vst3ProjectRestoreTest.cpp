@@ -93,6 +93,16 @@ struct Instance {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    // Runs blocks, at least one, while the reported status is "working"; false after ten seconds.
+    bool runWhileWorking() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            block();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (status == 2.0);
+        return true;
+    }
     // Runs until the reported status and dirty are the wanted ones for a few blocks; false after
     // ten seconds.
     bool settlesAt(double wantedStatus, double wantedDirty) {
@@ -122,6 +132,8 @@ TEST_F(Vst3ProjectRestore, NothingInAProjectRunsACommand) {
     for (const auto& project : projects) {
         Instance reopened(*session);
         ASSERT_EQ(reopened.plugin->restoreState(project), V3_OK);
+        // Saved notes, even of no phrase, are restored by the worker: "working" until it is done.
+        ASSERT_TRUE(reopened.runWhileWorking()) << "the restore never ended";
         reopened.runFor(std::chrono::milliseconds(150));
         EXPECT_EQ(reopened.status, 0.0) << "nothing done, nothing failed, nothing left working";
         EXPECT_EQ(reopened.dirty, 1.0);

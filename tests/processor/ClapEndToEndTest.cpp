@@ -144,7 +144,9 @@ TEST(ClapEndToEnd, ProjectRestoreKeepsTheSavedNotesWhenTheFileChanged) {
         auto reopened = newAssistant();
         ASSERT_TRUE(reopened->activate(48000.0, 1, 512));
         ASSERT_TRUE(reopened->loadState(project, chunk));
-        // A restore is only a restore: it ends with the proposals ready and up to date.
+        // A restore is only a restore: it ends with the proposals ready and up to date, and
+        // nothing else runs after it.
+        ASSERT_TRUE(runWhileStatus(*reopened, 2.0));
         runFor(*reopened, std::chrono::milliseconds(300));
         EXPECT_EQ(status(*reopened), 3.0);
         EXPECT_EQ(reopened->parameterValue(kDirtyId), 0.0);
