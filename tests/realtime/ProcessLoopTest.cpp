@@ -345,10 +345,9 @@ Phrase fourBeats() {
     return phraseOf({{0, 1, C4}, {1, 1, E4}, {2, 1, G4}, {3, 1, C5}});
 }
 
-// A session at 120 BPM with the four-beat phrase restored and its proposals published. The tempo
-// arrives with the restore, as a host hands it back; once the proposals are rebuilt with it the
-// restore is over, so a test's own setting changes are the user's (they make the proposals stale
-// instead of asking for another rebuild in the middle of the test).
+// A session at 120 BPM with the four-beat phrase restored and its proposals published. The restore
+// is then declared over, so a test's own setting changes are the user's: they make the proposals
+// stale instead of asking the worker for a rebuild that could land in the middle of the test.
 void prepare(AudioSession& s, bool loop) {
     restorePhrase(s.processor, fourBeats());
     s.set(kTempo, 120.0f);
