@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The unit tests (ctest label "unit") under AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
-# Says where a stage stopped: its log's end is all a CI report may show.
-trap 'echo "${0##*/}: line $LINENO failed with status $?: $BASH_COMMAND"' ERR
+source "$(dirname "${BASH_SOURCE[0]}")/../stage-trap.sh"
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINMOOR_SANITIZE=address,undefined \
   -DBRINMOOR_BUILD_BENCHMARKS=OFF >/dev/null

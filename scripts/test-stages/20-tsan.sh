@@ -2,8 +2,7 @@
 # The concurrency stress tests (ctest label "concurrency") under ThreadSanitizer. Only those test
 # programs and the libraries they need are built here; each test runs for a bounded time.
 set -euo pipefail
-# Says where a stage stopped: its log's end is all a CI report may show.
-trap 'echo "${0##*/}: line $LINENO failed with status $?: $BASH_COMMAND"' ERR
+source "$(dirname "${BASH_SOURCE[0]}")/../stage-trap.sh"
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINMOOR_SANITIZE=thread \
   -DBRINMOOR_BUILD_BENCHMARKS=OFF >/dev/null

@@ -4,8 +4,7 @@
 # leak, hang, sanitizer report or broken invariant fails the stage and keeps the input in
 # build-fuzz/crashes. Longer runs: scripts/fuzz-long.sh.
 set -euo pipefail
-# Says where a stage stopped: its log's end is all a CI report may show.
-trap 'echo "${0##*/}: line $LINENO failed with status $?: $BASH_COMMAND"' ERR
+source "$(dirname "${BASH_SOURCE[0]}")/../stage-trap.sh"
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 source scripts/fuzz-common.sh
 total="${BRINMOOR_FUZZ_SECONDS:-240}"

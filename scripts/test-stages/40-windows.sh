@@ -4,8 +4,7 @@
 # logic) and the modules themselves loaded as a Windows host loads them, as Windows programs under
 # Wine in a prefix inside the build folder. About 10 minutes on 2 cores, most of it compiling.
 set -euo pipefail
-# Says where a stage stopped: its log's end is all a CI report may show.
-trap 'echo "${0##*/}: line $LINENO failed with status $?: $BASH_COMMAND"' ERR
+source "$(dirname "${BASH_SOURCE[0]}")/../stage-trap.sh"
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 build=build-windows-check
 

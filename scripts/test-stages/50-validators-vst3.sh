@@ -13,8 +13,7 @@
 # pluginval's option is --random-seed (--seed is ignored). About 2 minutes of CPU in all (the build, then 1.5 to 2 minutes of
 # validators on the clock).
 set -euo pipefail
-# Says where a stage stopped: its log's end is all a CI report may show.
-trap 'echo "${0##*/}: line $LINENO failed with status $?: $BASH_COMMAND"' ERR
+source "$(dirname "${BASH_SOURCE[0]}")/../stage-trap.sh"
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 root="$PWD"
 build=build-validators-vst3

@@ -4,8 +4,7 @@
 # clap-info must show the product version and the four programs as presets. A missing tool fails
 # the stage; it is never skipped.
 set -euo pipefail
-# Says where a stage stopped: its log's end is all a CI report may show.
-trap 'echo "${0##*/}: line $LINENO failed with status $?: $BASH_COMMAND"' ERR
+source "$(dirname "${BASH_SOURCE[0]}")/../stage-trap.sh"
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 build=build-validators-clap
 source scripts/validators-dir.sh
