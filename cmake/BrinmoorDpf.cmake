@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # DPF comes from Debian's dpf-source package. It is never edited in place: at configure time the
 # installed tree is copied into the build folder, our small patch set (cmake/dpf-patches, applied
 # in name order) is applied to the copy, and the plug-in is built from that copy.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # BRINMOOR_SANITIZE applies to every target of the build, so tests, the framework and the
 # plug-in modules they load are instrumented alike.
 if(BRINMOOR_SANITIZE)

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """Writes example-phrase.mid: a four-bar melody that starts and ends on A, played a little loosely
 (notes slightly off the grid, one chromatic passing note), as a keyboard player would record it.
 Its notes fit both A minor and C major; the assistant suggests C major, as ties go to major.

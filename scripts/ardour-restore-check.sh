@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: ISC
 # Reopens Brinmoor Assistant projects in Ardour 7 (headless: ardour7-lua with the Dummy backend),
 # LV2 and VST3: a project with an imported phrase, non-default settings and two locks, reopened
 # again and again with the source file changed on disk, and a crafted project with an `export`

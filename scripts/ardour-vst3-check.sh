@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # The VST3 build in Ardour 7 (Debian's `ardour`, headless through ardour7-lua with the Dummy
 # backend), as a user meets it:
 #  1. a MIDI track with the plug-in, automation lanes for "Escucha" (level), "Sonido" (sound) and

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """Prints each budgeted figure beside its baseline from the same run, as a ratio.
 
 Reads the JSON files the benchmark programs wrote (--benchmark_out); with repetitions the median

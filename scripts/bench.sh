@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Builds (Release) and runs every benchmark; extra arguments go to each benchmark program (for
 # example --benchmark_repetitions=5). Ends with each budgeted figure beside its baseline.
 set -euo pipefail

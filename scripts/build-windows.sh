@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Installs what is missing and cross-builds the Windows modules (VST3 and CLAP for 64-bit Windows,
 # with the editor) into build-win with Debian's mingw-w64, then checks their exports and imports.
 set -euo pipefail

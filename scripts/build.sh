@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Installs what is missing, builds every deliverable, installs the plug-ins into the user's
 # plug-in folders (~/.vst3, ~/.clap, ~/.lv2) and runs the assistant on the example phrase.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """Judges a CLAP module's validation: the JSON of `clap-cpp-validator validate --json` and of
 `clap-info` (descriptor and preset discovery). Prints one line per finding and exits 1 on any
 failure.

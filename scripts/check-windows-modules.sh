@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Checks the cross-built Windows modules in <build>/bin: each is a 64-bit Windows DLL, exports its
 # format's entry points and nothing else, carries the editor, and imports only DLLs that Windows
 # itself ships (no libstdc++, libgcc or winpthread beside it).

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """Seeded random phrases and settings for comparing two builds of `brinmoor propose`.
 
 Writes GROUPS folders under OUT (g00, g01, ...), each holding PER_GROUP Standard MIDI Files, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Runs `brinmoor propose` of two builds (the Linux one, and the Windows one under Wine) on the same
 # phrases and settings and requires byte-identical results: the exported .mid files and the note
 # texts (--texts, every double at 12 significant digits). Phrases: the committed MIDI corpus under a

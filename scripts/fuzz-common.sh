@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Shared by scripts/test-stages/30-fuzz-short.sh and scripts/fuzz-long.sh: the fuzz build and the
 # list of fuzzers. Source it from the repository root.
 

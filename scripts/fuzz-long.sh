@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # A long local run of every libFuzzer target (default one hour each), same build as the short CI
 # stage, BRINMOOR_FUZZ_JOBS fuzzers at a time (default: one per core). Usage:
 #   scripts/fuzz-long.sh [seconds-per-fuzzer] [fuzzer-name ...]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Installs every Debian package listed in scripts/packages/*.txt that is not installed yet; with
 # arguments, the lists they name instead (relative to scripts/packages, e.g. manual/ardour.txt,
 # the packages of the scripts that are run by hand). Runs as root, or through sudo when available.

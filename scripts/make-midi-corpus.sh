@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Rebuilds tests/formats/corpus/: Standard MIDI Files written by other programs from the sources
 # in tests/formats/corpus-src (abc2midi for .abc tunes, LilyPond for .ly scores, csvmidi for .csv
 # event lists, python3-mido for unusual but valid files). The corpus is kept in the repository;

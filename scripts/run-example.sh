@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # The product's main job on the example phrase, with what was just built: the suggested key and
 # three proposals written as .mid files.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Installs what is missing, builds everything and runs the whole test suite through ctest.
 # Extra stages (sanitizer builds, short fuzzing runs, ...) live in scripts/test-stages/*.sh and
 # run first; the main ctest run comes last so its summary closes the output. Each stage's output

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Sourced by the validator stages: prints the folder holding the prebuilt validators' bin/.
 # They live in ../shared/validators beside the project; a clone made elsewhere (a CI clone in a
 # temporary folder) finds them beside the repository it was cloned from, or through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // `brinmoor propose` over a folder: the committed MIDI corpus, every file imported, proposed and
 // exported the way the command does it (without the disk writes and their flushes, which measure
 // the disk). The baseline is reading the same files and nothing else; each benchmark reports files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // One poll of the editor at the 8192-note limit: with changed texts (both parsed, repaint
 // requested) and with unchanged ones (compared only). The baseline fetches the same two texts
 // and does nothing with them, which every poll pays whatever the editor does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A whole proposal set (three proposals, four playback lists) from phrases of 1 to 8192 notes,
 // with the two worst cases: every note on one pitch overlapping every other (the overlap cut) and
 // a note in every one-beat bar (the chord walk). Copying the source phrase and copying a finished

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // MIDI import and export speed. The import of a 4 MiB file is measured beside a plain pass over the
 // same bytes (the floor any parser sits on); the export of 8192 notes is measured as building the
 // bytes alone and as building plus the atomic write (with its flushes to disk).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The editor polls the info and view texts continually and the processor rebuilds both every
 // time. Measured here at the size limit (8192 source notes and a variant of as many), beside two
 // baselines of the same run: copying the same bytes, and writing the same lines with snprintf.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The guide synthesizer alone, one 256-frame block at 48 kHz per iteration. The literal formulas
 // (three sines per voice and sample) and a bare output loop run beside it as baselines.
 

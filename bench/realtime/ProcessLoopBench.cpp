@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The whole process loop, one 256-frame block at 48 kHz per iteration, as a host would call it.
 
 #include "AudioSession.h"

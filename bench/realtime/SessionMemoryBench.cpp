@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Peak resident memory of a session that imports a phrase, generates its proposals and previews
 // one, ten times in a row in one process: at 8192 notes, and at 1 note for the growth between.
 // Reported per round beside the baseline of the same run (the resident size before the first

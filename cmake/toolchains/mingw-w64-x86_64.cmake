@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Cross build for 64-bit Windows with Debian's mingw-w64 (the posix-thread flavour, which has
 # std::thread and std::mutex). Everything the modules and test programs need from the compiler's
 # runtime (libgcc, libstdc++, winpthread) is linked in statically, so they import nothing beyond

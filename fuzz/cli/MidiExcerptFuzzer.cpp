@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Feeds arbitrary songs and bar ranges to `brinmoor excerpt`'s reader and cut. Refusals are fine; a
 // crash, a read past the buffer (ASan), undefined behaviour (UBSan), a hang, or an excerpt that the
 // plug-in's own import would refuse is not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The editor's reading of what reaches it from outside: the info and view texts it polls from the
 // processor, and the parameter values and programs the host notifies. The input is a short script
 // of those events. After each poll the window's state must be fit to draw (finite values inside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Feeds arbitrary bytes to the locks reader, as a host hands a saved `locks` state back. Refusals
 // are fine; a crash, undefined behaviour or an accepted set outside the limits is not. An accepted
 // set, written again, reads back to the same set.

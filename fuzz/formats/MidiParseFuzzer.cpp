@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Feeds arbitrary bytes to the MIDI importer and to its bounded reader. Refusals are fine; a crash,
 // a read past the buffer (ASan), undefined behaviour (UBSan), a hang or a broken invariant of an
 // accepted phrase is not. An accepted phrase is also exported and imported again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Feeds arbitrary bytes to the note-list reader, as a host hands a saved `notes` state back and as
 // the editor reads the sections of the view text. Refusals are fine; a crash, undefined behaviour
 // or an accepted phrase outside the reader's limits is not. An accepted phrase, written again,

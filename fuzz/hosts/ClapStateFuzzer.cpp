@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A project state as a CLAP host hands it back to the shipped module (DPF's CLAP wrapper reads it
 // and gives each state to the plug-in): any bytes, offered in reads of any size, as CLAP allows.
 // The first input byte picks the read size (0: all at once); the rest is the stream. The module

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // An LV2 state as lilv hands it to the LV2 build (DPF's LV2 wrapper, linked in) when a host restores a
 // project: for every state the plug-in asks for, the input decides whether the project holds it, with which
 // type (the one the plug-in declares, or another a hand-edited state file could carry) and which value. lilv

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // What every state fuzzer asks of the state a module saves after a load: DPF's layout is intact,

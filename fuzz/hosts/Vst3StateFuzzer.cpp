@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A project state as a VST3 host hands it back to the shipped module (component first, then the
 // edit controller, as hosts do): any bytes, offered in reads of any size. The first input byte
 // picks the read size (0: all at once); the rest is the stream. The module must neither crash nor

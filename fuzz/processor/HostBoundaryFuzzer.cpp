@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The whole host boundary: the input is a program of what hosts, the editor and the audio thread do
 // to one plug-in instance through DPF's PluginExporter, in any order and with any values. After every
 // step the invariants below must hold; ASan and UBSan watch the rest.

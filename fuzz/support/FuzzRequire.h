@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // A broken invariant ends the run as a crash, so libFuzzer keeps the input that broke it; the

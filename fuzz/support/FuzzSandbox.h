@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // A folder of its own for a fuzzer whose input reaches the file system (import and export

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "BrinmoorUI.h"
 
 #include "BrinmoorPlugin.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "EditorGeometry.h"
 
 #include "ParameterIndex.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "EditorController.h"
 
 #include "StateTexts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "EditorState.h"
 
 #include "ParameterTable.h"

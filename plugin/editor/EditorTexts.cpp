@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "EditorTexts.h"
 
 #include "Limits.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "ExportNames.h"
 
 #include <cctype>

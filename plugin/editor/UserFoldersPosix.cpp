@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "UserFolders.h"
 
 #include "ExportNames.h"

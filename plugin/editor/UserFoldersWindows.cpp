@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "UserFolders.h"
 
 #ifndef WIN32_LEAN_AND_MEAN

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "Chords.h"
 
 #include "Scale.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "KeyDetection.h"
 
 #include "Scale.h"

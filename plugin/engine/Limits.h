@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // The product's limits, in one place: the engine, the processor, the editor and the command-line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "NoteCollector.h"
 
 #include "UserError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "NoteHash.h"
 
 namespace brinmoor {

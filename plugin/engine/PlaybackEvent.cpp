@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "PlaybackEvent.h"
 
 #include "StableSort.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "Scale.h"
 
 #include <initializer_list>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "Timing.h"
 
 #include "NoteHash.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "FileSystem.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "MidiByteReader.h"
 
 #include "UserError.h"

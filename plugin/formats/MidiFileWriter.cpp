@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "MidiFileWriter.h"
 
 #include "Limits.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "SameFile.h"
 
 #include "FileSystem.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // The texts in which phrases, locks and the processor's status travel between processor, editor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "StateTexts.h"
 
 #include "StateTextsNumbers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // AssistantProcessor's host-facing side: construction, parameters, programs and states (the host's
 // threads). The audio thread's side is in ProcessLoop.cpp, the worker's in WorkerThread.cpp.
 

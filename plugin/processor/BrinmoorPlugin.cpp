@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "BrinmoorPlugin.h"
 
 #include "BrinmoorVersion.h"

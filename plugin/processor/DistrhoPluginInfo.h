@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // Framework configuration shared by every deliverable (VST3, CLAP, LV2, JACK and the test harness).

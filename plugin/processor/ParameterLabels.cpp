@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "ParameterLabels.h"
 
 #include "Limits.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "ParameterTable.h"
 
 #include "Limits.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The audio thread's side of the processor: monitoring and capture of the MIDI input, preview of
 // the selected variant, output level and meters. Nothing here allocates, locks or waits.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // AssistantProcessor's hand-over of proposal sets from the worker to the audio thread: publish
 // through currentSet, retire the old set, free retired sets the audio thread no longer reads.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // How a setting change and the worker share `settingsDirty` and `revision`. Changes come from any

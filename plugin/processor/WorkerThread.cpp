@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The WorkerThread: AssistantProcessor's member functions that run on its `worker` thread, one job
 // at a time (capture conversion, import, restore, generate, export, in that order of preference).
 // The class is AssistantProcessor (AssistantProcessor.h); a job copies its inputs under stateMutex,

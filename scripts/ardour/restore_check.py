@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """Reopens Brinmoor Assistant projects in Ardour 7, headless (ardour7-lua, Dummy backend).
 
 For the LV2 and the VST3 build: makes a project the way a user does (imports a phrase, sets

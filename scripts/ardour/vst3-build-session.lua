@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: ISC
 -- Builds the check session: a MIDI track with the VST3 build of Brinmoor Assistant as its
 -- instrument, its preview looping, and automation lanes (LANES) in Play mode. Prints how each lane came out. Arguments: session folder, session name, script dir.
 local folder, name, dir = arg[1], arg[2], arg[3]

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: ISC
 -- Shared by the VST3 checks in Ardour (ardour7-lua, headless, Dummy backend): the engine, and the
 -- plug-in's parameters found by the names Ardour shows.
 

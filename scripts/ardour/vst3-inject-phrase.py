@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """Puts a phrase into the plug-in's saved state inside an Ardour session file, as if it had been
 imported before the session was saved: the `notes` state of the VST3 chunk DPF wrote is replaced.
 Usage: vst3-inject-phrase.py SESSION.ardour"""

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: ISC
 -- Chooses each of the plug-in's four programs from Ardour's preset list, as its program menu does,
 -- and prints the style each one leaves. A program that never returns hangs here; the calling
 -- script's timeout reports it. Arguments: session folder, session name, script dir.

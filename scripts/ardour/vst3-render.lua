@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: ISC
 -- Reopens the check session, prints how its automation lanes came back, and exports the first
 -- four seconds of the master bus to a WAV file. Arguments: session folder, session name, script
 -- dir, WAV file base name.

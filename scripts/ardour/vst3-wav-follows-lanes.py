@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """Checks that an exported WAV follows the check session's lanes: "Escucha" at 0 dB in seconds
 1-2 and 3-4 and at -36 dB in seconds 0-1 and 2-3; "Sonido" "Piano guia" in seconds 0-2 and
 "Seno suave" in seconds 2-4. Prints what it measured; exits 1 when the audio does not follow.

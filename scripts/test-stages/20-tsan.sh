@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # The concurrency stress tests (ctest label "concurrency") under ThreadSanitizer. Only those test
 # programs and the libraries they need are built here; each test runs for a bounded time.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # A short, bounded run of every libFuzzer target under ASan+UBSan (clang), one after another, each
 # seeded with its committed corpus: BRINMOOR_FUZZ_SECONDS (default 240) shared evenly. Any crash,
 # leak, hang, sanitizer report or broken invariant fails the stage and keeps the input in

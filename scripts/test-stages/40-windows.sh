@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # The Windows modules, cross-built with mingw-w64 (build-windows-check): their exports and imports,
 # then the portable tests (engine, formats, file layer with non-ASCII paths, processor, editor
 # logic) and the modules themselves loaded as a Windows host loads them, as Windows programs under

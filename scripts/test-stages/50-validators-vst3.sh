@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # The VST3 bundle, freshly built in a folder of its own, through the field's validators (read
 # ../shared/validators/README.md): Steinberg's validator must report no failure, and pluginval at
 # strictness 10, under a virtual display, must pass in its own test order and shuffled, each run

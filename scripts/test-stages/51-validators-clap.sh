@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # The CLAP module (build-validators-clap) through the field's own tools from ../shared/validators:
 # clap-cpp-validator must pass every test but the tool's own known limits (its README), and
 # clap-info must show the product version and the four programs as presets. A missing tool fails

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Folders and lists of phrases through `analyze` and `propose`: one summary table (or JSON) for the
 // batch, one output folder per phrase, the same files as one phrase at a time, and a progress line
 // only on a terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // `brinmoor excerpt`: bars of a song longer than a phrase, cut by the song's own meter map into a
 // phrase that the plug-in's import accepts.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // Runs the built `brinmoor` executable the way a user's script would: one scratch folder per test,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Runs the built `brinmoor` executable the way a user's script would, and checks its results
 // against what the plug-in itself exports after the same import and settings.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Every thread that meets the processor, at once, for a bounded time: the host's state thread,
 // an editor polling the texts, host automation, a simulated audio thread reading the published
 // proposals (and handing over captures), and the worker running the jobs they cause.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A small host for the editor's window tests: one plug-in instance driven through DPF's own
 // exporters, with its editor window open. It reads commands on standard input and keeps a
 // snapshot of what the processor holds in a file, so a script can click the real window with

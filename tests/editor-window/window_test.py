@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
 """The editor's real window under Xvfb with Mesa's software OpenGL.
 
 Opens the plug-in with its window in editor-window-host, then:

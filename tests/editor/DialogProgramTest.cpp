@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The dialog programs: their command lines (every value one argument, nothing for a shell to
 // read), how their exit reads, and real child processes polled without ever waiting for them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // "IMPORTAR .MID" and "GUARDAR .MID" where the framework has no dialog to show: the desktop's
 // dialog program, polled from the idle callback, and with none installed an export saved in the
 // user's music folder and named in the status line. No click ever ends in silence.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Knob, tempo and level drags, and the scroll wheel.
 
 #include "EditorController.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The note views' shared scale, the painted note rectangles, the knob arcs and the conversion of
 // window pixels to design units.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Locking single notes by clicking them and time sections by dragging across the source view.
 
 #include "EditorController.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // How the window follows the processor: polling its texts every third idle tick, the framework's
 // parameter and program notifications, and the file dialogs' results.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Presses on the window: which parameter changes or command each position sends.
 
 #include "EditorController.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What every button, knob, title and the status line show for a given editor state.
 
 #include "EditorTexts.h"

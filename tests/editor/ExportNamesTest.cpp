@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The names an export gets: the extension rule shared by every dialog, the name and folder used
 // when no dialog can be shown, and the user's music folder as the XDG user dirs tell it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // A stand-in for the framework and the processor: records what the editor sends and serves the

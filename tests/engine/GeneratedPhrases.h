@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // Seeded random phrases and settings for property tests and benchmarks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // Word-for-word versions of the overlap cleanup, the chord walk and a whole proposal set, slow on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "NoteHash.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "LiteralReference.h"
 #include "Music.h"
 #include "NoteCollector.h"

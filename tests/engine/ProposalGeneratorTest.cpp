@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "GeneratedPhrases.h"
 #include "LiteralReference.h"
 #include "Music.h"

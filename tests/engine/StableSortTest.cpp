@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "StableSort.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // A fresh folder with a non-ASCII name under the system's temporary folder, removed with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "MidiFileReader.h"
 #include "MidiFileWriter.h"
 #include "Music.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Prints what the importer makes of each file named on the command line, in the form that
 // compare_with_mido.py writes for its own reading of the file:
 //   file <name>

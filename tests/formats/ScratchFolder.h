@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // Builders for Standard MIDI File fixtures: raw hex for the smallest faulty files, and an event

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: ISC
 """Checks the MIDI importer against python3-mido, an independent parser, on a corpus of files.
 
 mido reads each file; the import rules (pairing first in first out, drums dropped, hanging notes,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What a CLAP host sees of Brinmoor Assistant before it plays a note.
 
 #include "BrinmoorVersion.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Brinmoor Assistant driven by a CLAP host: activation, blocks of audio, notes and parameter
 // changes in, output parameters out, and a project saved and reopened.
 

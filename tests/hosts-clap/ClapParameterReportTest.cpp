@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Parameter changes the plug-in makes by itself must reach a CLAP host as output events, in the
 // same process call, or at the next parameter flush when the change happens outside processing.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The four programs as a CLAP host's preset browser finds and loads them: presets stored inside
 // the plug-in, each of which sets the style and nothing else.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Brinmoor Assistant changing its own parameters in a CLAP host: the host must hear of every
 // change, so it never holds (and later sends back) a stale value.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Projects as a CLAP host saves and reopens them: a restore is only a restore, a project holds
 // only the phrase, the locks, the source path and the settings, and however the host hands the
 // settings back (before, after or among the states, with delays) the reopened instance ends with

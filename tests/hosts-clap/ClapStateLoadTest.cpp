@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A CLAP host handing the plug-in a saved state that is empty, cut short or garbled (a damaged
 // project file, a host bug): the load is refused and the instance stays exactly as it was.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // Shared set-up of the CLAP host tests: the built plug-in and the probe, each loaded once per

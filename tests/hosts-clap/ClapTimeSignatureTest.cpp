@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Time signatures a CLAP host may send while it plays: none of them may bring the host down, and
 // bars and beats follow the time signature (beats counted in units of its denominator).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The LV2 build's presets as an LV2 host loads them through lilv (as Ardour and jalv do): each of
 // the four presets sets the `style` port to its program and nothing else, so loading one keeps the
 // user's phrase, locks, source and every other setting.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The LV2 build's saved state as an LV2 host (lilv, Ardour, Carla) receives it: the `source` file
 // path is stored only when it names a file, so a project without an import restores without one.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // What every DAW must see of the plug-in: its 22 parameters in index order, with the symbol DPF

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What a DAW sees when it scans and loads the VST3 module, and a short session with it.
 
 #include "BrinmoorVersion.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // MIDI controllers as a VST3 host delivers them: through the plug-in's MIDI mapping, as hidden helper
 // parameters. Only all-sound-off (120) and all-notes-off (123) are mapped, on each of the 16
 // channels, so hosts that count parameters (Ardour automates at most 512) keep every parameter of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Parameters as a VST3 host moves them: written through the controller and the processor, flushed
 // while the transport stands still, saved with the project and restored into a fresh instance.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The four programs as a VST3 host uses them: chosen from its program menu while it holds its own
 // locks, and read back after it restores a project.
 

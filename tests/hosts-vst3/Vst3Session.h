@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // A host session with the built plug-in: load the module once, make instances, and talk to them in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // A test suite that loads the built VST3 module once, as a DAW does at scan time, and makes a

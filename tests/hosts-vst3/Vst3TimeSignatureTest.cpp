@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Time signatures a DAW may send while its transport runs: the plug-in survives every one, and the
 // wrapper's bar/beat position (read through a probe instrument) is the musical one.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // BrinmoorPlugin's declarations as DPF reads them for every format, through DPF's PluginExporter.
 
 #include "BrinmoorVersion.h"

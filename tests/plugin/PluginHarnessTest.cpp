@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The in-process harness itself: what a format wrapper hands the plug-in and what it gets back.
 
 #include "PluginHarness.h"

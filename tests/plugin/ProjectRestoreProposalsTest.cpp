@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A project reopened through DPF's exporter, however the host hands back its settings and states
 // (settings before, after or among the states, with pauses between the calls), shows the very same
 // three proposals as the instance that saved it, ready and up to date.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // `brinmoor render --variant V` against the plug-in itself: the same file, settings and locks
 // handed to the plug-in in-process through DPF's exporter, its preview of that variant played with
 // loop off, must give the very same samples as the WAV file the command writes.

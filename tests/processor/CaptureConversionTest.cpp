@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "CaptureConversion.h"
 
 #include "Music.h"

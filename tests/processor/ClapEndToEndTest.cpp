@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The shipped CLAP module driven by the repository's CLAP host: commands reach the processor as
 // state loads (DPF's CLAP wrapper hands every state of a loaded blob to setState), results come
 // back as parameter values and as the info and view states of a saved project.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The whole plug-in, driven in-process the way DPF's format wrappers drive it: states in, blocks
 // run, parameter changes requested from the host, texts read back.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // Direct access to an AssistantProcessor's members for tests, plus small waiting helpers.

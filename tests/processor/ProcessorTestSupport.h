@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // Phrases, files and a processor brought to a known state, shared by the processor tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A setting change racing the worker that publishes a generation: every order in which their
 // operations on `revision` and `settingsDirty` can interleave must leave the proposals stale.
 

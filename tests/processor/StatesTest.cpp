@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "ProcessorTestSupport.h"
 
 #include "MidiFileReader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The shipped VST3 module in the repository's VST3 host: a file imported through a state reports
 // its key, scale and tempo to the host, and a project saved by the host reopens with its notes and
 // locks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Counting replacements of the global allocator and of the lock functions. Counting is switched on
 // per thread by a Watch, so other threads and the test's own bookkeeping are not counted.
 

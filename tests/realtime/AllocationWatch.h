@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // A program that links AllocationWatch.cpp counts, per thread, every allocation, free and lock taken

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // A processor driven block by block the way a host drives it: MIDI from a keyboard, the transport's

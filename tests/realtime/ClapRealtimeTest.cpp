@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The shipped CLAP plug-in played from a CLAP host: notes in and the guide sound out, a phrase
 // recorded from the keyboard, and a preview that ends by itself.
 

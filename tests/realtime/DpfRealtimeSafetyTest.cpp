@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The plug-in class as DPF's format wrappers drive it (through DPF's PluginExporter): run() with the
 // framework's MIDI events, transport and parameter-request callback must not allocate, free or lock
 // either. The host's side (its event arrays and the request log) is preallocated.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "GuideSynth.h"
 #include "LiteralGuideSynth.h"
 #include "Music.h"

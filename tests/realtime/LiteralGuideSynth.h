@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // The guide synthesizer's formulas written out literally (three sine calls per voice and sample),

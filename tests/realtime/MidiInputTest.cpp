@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "MidiInput.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "AudioSession.h"
 #include "GuideSynth.h"
 #include "KeyDetection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The audio thread must never allocate, free or lock: every audio-thread call of the processor
 // runs under a Watch (AllocationWatch.h), over blocks that exercise capture, preview, set changes
 // and parameter reports.

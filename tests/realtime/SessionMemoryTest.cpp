@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "SessionRounds.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // A user's round with a phrase at the size limit, as the plug-in sees it: import it from a .mid

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The shipped VST3 module played from a VST3 host: a phrase recorded from the keyboard at the
 // host's tempo, heard identically on both channels, and a preview that ends by itself with the host
 // told that `play` is off again.

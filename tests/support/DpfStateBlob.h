@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // A saved plug-in state in DPF's layout (what its CLAP and VST3 wrappers write and read back):

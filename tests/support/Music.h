@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // Helpers that let tests read as music: phrases written as note tables.

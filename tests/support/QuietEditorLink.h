@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // An editor link for programs that only feed the editor texts (benchmarks, fuzzers): everything

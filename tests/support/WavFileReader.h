@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // Reads back the 32-bit float stereo WAV files `brinmoor render` writes, checking the header.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "BatchReport.h"
 
 #include "Commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "CliOptions.h"
 
 #include "SameFile.h"

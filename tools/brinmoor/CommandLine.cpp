@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "BrinmoorVersion.h"
 #include "CliOptions.h"
 #include "Commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "InputFiles.h"
 
 #include "UserError.h"

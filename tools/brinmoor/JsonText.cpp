@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "JsonText.h"
 
 #include <cstdio>

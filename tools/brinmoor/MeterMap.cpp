@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "MeterMap.h"
 
 #include <algorithm>

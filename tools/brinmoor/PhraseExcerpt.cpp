@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "PhraseExcerpt.h"
 
 #include "MeterMap.h"

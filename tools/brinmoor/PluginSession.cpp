@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "PluginSession.h"
 
 #include "MidiFileReader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "ProposalOptions.h"
 
 #include "JsonText.h"

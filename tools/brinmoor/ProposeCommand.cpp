@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "AtomicFileWrite.h"
 #include "BatchReport.h"
 #include "CliOptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "AssistantProcessor.h"
 #include "AtomicFileWrite.h"
 #include "CliOptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "SongFile.h"
 
 #include "MidiByteReader.h"

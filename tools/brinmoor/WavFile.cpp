@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "WavFile.h"
 
 #include <cstring>

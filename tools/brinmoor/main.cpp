@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "Commands.h"
 
 #include <exception>

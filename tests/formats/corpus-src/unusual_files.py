@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: ISC
 """Writes unusual but valid Standard MIDI Files with python3-mido into the folder given.
 
 Each file stresses one rule of the importer: running status, extreme divisions, overlapping notes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // Parameter indexes of the CLAP probe plug-in, shared by the probe and its tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "DistrhoPlugin.hpp"
 
 #include "ClapProbeParameters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // A tiny instrument built with the same patched DPF CLAP wrapper as the product. It exposes what

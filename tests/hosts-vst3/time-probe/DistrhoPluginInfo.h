@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // A test-only instrument that reports the musical position its format wrapper derives from the

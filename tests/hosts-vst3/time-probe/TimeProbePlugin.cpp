@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Reports the wrapper's bar/beat/tick view of the host transport as output parameters.
 
 #include "DistrhoPlugin.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // BrinmoorPlugin driven in-process through DPF's own PluginExporter, the object every format

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "ClapPlugin.h"
 
 #include "clap/fixedpoint.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "PresetDiscovery.h"
 
 #include <cstring>

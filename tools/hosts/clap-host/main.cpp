@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // clap-host: loads a .clap the way a DAW does and shows what the DAW sees.
 
 #include "ClapModule.h"

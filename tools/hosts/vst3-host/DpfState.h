@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // Reads the component state a DPF plug-in writes for VST3 hosts: the current program, the state

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "HostObjects.h"
 
 #include <algorithm>

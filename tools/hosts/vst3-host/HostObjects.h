@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // The objects a VST3 host hands to a plug-in: its application, a component handler, a memory stream

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // The VST3 C interface as DPF bundles it (travesty), plus small helpers shared by the host's files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "Vst3Description.h"
 
 #include "DpfState.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // The plain-text report of what a DAW sees in a VST3 module, and of a short session with it:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // A VST3 module loaded the way hosts load it: dlopen, ModuleEntry, GetPluginFactory; then the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #pragma once
 
 // One plug-in instance driven as a VST3 host drives it: component and edit controller (connected

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // vst3-host --describe PATH: prints what a DAW sees in a VST3 module and how a short session goes.
 
 #include "Vst3Description.h"
