@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINMOOR_BUILD_TESTS=OFF >/dev/null
+cmake --preset bench >/dev/null
 cmake --build build-bench -j "$(nproc)" --target benchmarks
 results=build-bench/results
 rm -rf "$results" && mkdir -p "$results"

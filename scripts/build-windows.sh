@@ -7,8 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
 
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DBRINMOOR_EDITOR_WINDOW=ON -DBRINMOOR_BUILD_TESTS=OFF -DBRINMOOR_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --preset windows >/dev/null
 cmake --build build-win -j "$(nproc)" --target brinmoor_plugins
 bash scripts/check-windows-modules.sh build-win
 

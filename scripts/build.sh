@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
 
-cmake -S . -B build -G Ninja >/dev/null
+cmake --preset default >/dev/null
 cmake --build build -j "$(nproc)"
 
 mkdir -p "$HOME/.vst3" "$HOME/.clap" "$HOME/.lv2"

@@ -18,9 +18,7 @@ BRINMOOR_FUZZERS=(
 
 # The fuzz build: clang, ASan + UBSan, the plug-in without its window, no tests or benchmarks.
 brinmoor_build_fuzzers() {
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBRINMOOR_BUILD_FUZZERS=ON -DBRINMOOR_SANITIZE=address,undefined -DBRINMOOR_BUILD_PLUGIN=ON \
-    -DBRINMOOR_EDITOR_WINDOW=OFF -DBRINMOOR_BUILD_TESTS=OFF -DBRINMOOR_BUILD_BENCHMARKS=OFF >/dev/null
+  cmake --preset fuzz >/dev/null
   cmake --build build-fuzz -j "$(nproc)" --target fuzzers
   # brinmoor excerpt's input is a bar range (first bar 1, eight bars, every track) in front of a
   # MIDI file: its seeds are the MIDI corpus behind that range.

@@ -25,7 +25,7 @@ for stage in scripts/test-stages/*.sh; do
 done
 
 echo "== Build and test (RelWithDebInfo)"
-if cmake -S . -B build -G Ninja -DBRINMOOR_WERROR=ON >/dev/null && cmake --build build -j "$(nproc)"; then
+if cmake --preset ci >/dev/null && cmake --build build -j "$(nproc)"; then
   (cd build && ctest --output-on-failure -j "$(nproc)" --timeout 900) || status=1
 else
   echo "Build failed"

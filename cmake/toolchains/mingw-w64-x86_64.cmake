@@ -4,7 +4,7 @@
 # runtime (libgcc, libstdc++, winpthread) is linked in statically, so they import nothing beyond
 # the DLLs Windows itself ships.
 #
-#   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake
+#   cmake --preset windows   (CMakePresets.json)
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -4,8 +4,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../stage-trap.sh"
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINMOOR_SANITIZE=address,undefined \
-  -DBRINMOOR_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --preset asan-ubsan >/dev/null
 cmake --build build-asan -j "$(nproc)"
 cd build-asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

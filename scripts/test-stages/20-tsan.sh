@@ -5,8 +5,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../stage-trap.sh"
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINMOOR_SANITIZE=thread \
-  -DBRINMOOR_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --preset tsan >/dev/null
 cmake --build build-tsan -j "$(nproc)" --target brinmoor_concurrency_tests
 cd build-tsan
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \

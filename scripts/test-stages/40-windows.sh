@@ -9,8 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../stage-trap.sh"
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 build=build-windows-check
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DBRINMOOR_EDITOR_WINDOW=ON -DBRINMOOR_BUILD_BENCHMARKS=OFF -DBRINMOOR_WERROR=ON >/dev/null
+cmake --preset windows-tests >/dev/null
 cmake --build "$build" -j "$(nproc)"
 bash scripts/check-windows-modules.sh "$build"
 
@@ -45,7 +44,7 @@ fi
 # hundred seeded random phrases and settings. The Linux tool is built in the main run's folder
 # with its options, so that run reuses it.
 cd ..
-cmake -S . -B build -G Ninja -DBRINMOOR_WERROR=ON >/dev/null
+cmake --preset ci >/dev/null
 cmake --build build -j "$(nproc)" --target brinmoor
 # A persistent wineserver spares each of the few dozen runs its start-up (the trap above ends it);
 # the one the tests left is ended first, since a second cannot start beside it.

@@ -33,8 +33,8 @@ if ! command -v xvfb-run >/dev/null; then
   exit 1
 fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINMOOR_WERROR=ON -DBRINMOOR_BUILD_TESTS=OFF \
-  -DBRINMOOR_BUILD_BENCHMARKS=OFF >/dev/null
+# The release configuration, in a folder of its own so the two validator stages can run alone.
+cmake --preset release -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target Brinmoor-Assistant-vst3
 bundle="$root/$build/bin/Brinmoor-Assistant.vst3"
 echo "Build took $SECONDS s"

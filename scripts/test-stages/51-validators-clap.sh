@@ -18,8 +18,8 @@ for tool in clap-cpp-validator clap-info; do
   fi
 done
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINMOOR_WERROR=ON \
-  -DBRINMOOR_BUILD_TESTS=OFF -DBRINMOOR_BUILD_BENCHMARKS=OFF >/dev/null
+# The release configuration, in a folder of its own so the two validator stages can run alone.
+cmake --preset release -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target Brinmoor-Assistant-clap
 module="$build/bin/Brinmoor-Assistant.clap"
 version="$(sed -n 's/^#define BRINMOOR_VERSION_STRING "\(.*\)"$/\1/p' "$build/generated/BrinmoorVersion.h")"
