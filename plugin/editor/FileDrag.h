@@ -5,7 +5,8 @@
 #include <string>
 namespace brinmoor {
 enum class DragOutcome { Running, Delivered, Cancelled, NoTarget, Failed };
-enum class DragStart { Started, Unavailable, Failed }; // Unavailable: this host's thread cannot drag (Windows: COM in the multithreaded mode)
+// Unavailable: this host's thread cannot drag (Windows: COM in the multithreaded mode).
+enum class DragStart { Started, Unavailable, Failed };
 struct FileDragRequest {
     uint64_t nativeWindow = 0; // the editor's native window (X11 Window / HWND)
     std::string path;          // UTF-8, complete on disk
@@ -13,7 +14,7 @@ struct FileDragRequest {
 // One drag of one file out of the editor window. Polled from the editor's idle callback.
 class FileDrag {
   public:
-    virtual ~FileDrag() = default; // ends a running drag as cancelled, joins any thread
+    virtual ~FileDrag() = default;  // ends a running drag as cancelled, joins any thread
     virtual DragOutcome poll() = 0; // Running, then the outcome (stays there)
     virtual void cancel() = 0;
 };
