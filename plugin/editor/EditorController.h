@@ -3,6 +3,7 @@
 
 #include "EditorLink.h"
 #include "EditorState.h"
+#include "ProposalDrag.h"
 
 #include <cstdint>
 #include <string>
@@ -25,6 +26,14 @@ class EditorController {
     bool release();
     bool motion(float x, float y);
     bool scroll(float x, float y, float delta);
+    // Escape: true when it cancelled a drag of a proposal (the only key the editor takes).
+    bool escapeKey();
+
+    // The drag of a proposal out of the window (ProposalDrag.h).
+    ProposalDrag::Phase dragPhase() const { return drag.phase(); }
+    const std::string& dragPath() const { return drag.path(); }
+    // The window closes: a running drag ends.
+    void close();
 
     // Framework notifications.
     void parameterChanged(uint32_t index, float value);
@@ -39,6 +48,7 @@ class EditorController {
     bool pressRowSource(float x);
     bool pressRowSettings(float x, float y);
     bool pressSourceView(float x, float y);
+    bool pressResultView(float x, float y);
     bool pressRowPlayback(float x, float y);
     void toggle(int index);
     void step(int index, int count);
@@ -56,6 +66,7 @@ class EditorController {
 
     EditorLink& link;
     EditorState s;
+    ProposalDrag drag{link, s};
 
     // The note sections of the last view text that read without fault, to skip reading them again.
     struct ReadSections {

@@ -9,6 +9,8 @@
 
 namespace brinmoor {
 
+class DragLink;
+
 // What the editor's logic asks of the framework and the processor. The window implements it with
 // DPF's calls; tests record the calls instead.
 class EditorLink {
@@ -39,6 +41,9 @@ class EditorLink {
     virtual std::string viewText() = 0;
     // The file the processor's phrase was imported from; empty for a recorded phrase.
     virtual std::string sourcePath() = 0;
+
+    // Dragging a proposal out of the window (ProposalDrag.h); null where nothing can be dragged.
+    virtual DragLink* dragLink() { return nullptr; }
 };
 
 // How each file dialog is presented.

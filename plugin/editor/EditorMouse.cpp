@@ -52,9 +52,14 @@ bool EditorController::press(MouseButton button, float x, float y) {
     if (inRow(y, kRowSettingsY)) return pressRowSettings(x, y);
     if (x >= kViewLeft && x <= kViewRight && y >= kSourceViewTop && y <= kSourceViewTop + kViewHeight)
         return pressSourceView(x, y);
+    if (x >= kViewLeft && x <= kViewRight && y >= kResultViewTop && y <= kResultViewTop + kViewHeight)
+        return pressResultView(x, y);
     if (inRow(y, kRowVariantsY)) {
         const int i = static_cast<int>((x - kVariantLeft) / kVariantPitch);
-        if (i >= 0 && i <= kLastVariant) setParameterFromEditor(kVariation, static_cast<float>(i));
+        if (i >= 0 && i <= kLastVariant) {
+            setParameterFromEditor(kVariation, static_cast<float>(i));
+            drag.arm(i, x, y); // the click selects; moving on drags that variant
+        }
         return true;
     }
     if (inRow(y, kRowPlaybackY)) return pressRowPlayback(x, y);
@@ -119,6 +124,13 @@ bool EditorController::pressSourceView(float x, float y) {
     return true;
 }
 
+// The result view only starts drags of the variant it shows. The press itself changes nothing and
+// is not handled; only moving on beyond the threshold makes it a drag.
+bool EditorController::pressResultView(float x, float y) {
+    drag.arm(std::clamp(static_cast<int>(s.param(kVariation)), 0, kLastVariant), x, y);
+    return false;
+}
+
 void EditorController::toggle(int index) {
     setParameterFromEditor(index, 1.0f - s.param(index));
 }
@@ -170,7 +182,7 @@ bool EditorController::motion(float x, float y) {
         link.repaint();
         return true;
     }
-    return false;
+    return drag.motion(x, y);
 }
 
 bool EditorController::release() {
@@ -183,7 +195,11 @@ bool EditorController::release() {
         finishSection();
         return true;
     }
-    return false;
+    return drag.release();
+}
+
+bool EditorController::escapeKey() {
+    return drag.escape();
 }
 
 void EditorController::finishSection() {

@@ -13,11 +13,16 @@ constexpr uint32_t kPollEveryTicks = 3;
 } // namespace
 
 void EditorController::idle() {
+    drag.idle();
     if (s.dialogProgramOpen) watchDialogProgram();
     ++s.idleTicks;
     if (s.idleTicks % kPollEveryTicks != 0) return;
     if (!link.hasProcessor()) return;
     poll();
+}
+
+void EditorController::close() {
+    drag.close();
 }
 
 // The processor rebuilds both texts on every call; only a text that differs from the last one is

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: ISC
 #include "UserFolders.h"
 
+#include "DragFileNames.h"
 #include "ExportNames.h"
 
 #include <cerrno>
@@ -27,6 +28,10 @@ std::string userMusicFolder() {
         userDirs = text.str();
     }
     return musicFolderOf(userDirs, home, std::getenv("XDG_MUSIC_DIR"));
+}
+
+std::string draggedMidiFolder() {
+    return draggedMidiFolderOf(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
 }
 
 bool makeFolders(const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include "AssistantProcessor.h"
 
+#include "ExportSelection.h"
 #include "Limits.h"
 #include "ParameterTable.h"
 #include "StaleMark.h"
@@ -245,6 +246,16 @@ std::string AssistantProcessor::viewText() const {
         variant = &set->phrases[static_cast<std::size_t>(std::clamp(index, 0, kLastVariant))];
     }
     return buildViewText(phrase, lockedIds, variant);
+}
+
+std::vector<uint8_t> AssistantProcessor::exportBytes(int variant, int mode) const {
+    Phrase chosen;
+    {
+        // The worker frees sets only under this lock: the phrase is copied while it holds.
+        std::lock_guard<std::mutex> lock(stateMutex);
+        chosen = phraseToExport(currentSet.load(), variant, settingsDirty.load());
+    }
+    return exportFileBytes(std::move(chosen), paramValues[kTempo].load(), mode);
 }
 
 void AssistantProcessor::setJobObserver(JobObserver observer) {

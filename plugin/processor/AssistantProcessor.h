@@ -54,6 +54,9 @@ class AssistantProcessor {
     void setState(const std::string& key, const char* value);
     std::string infoText() const;
     std::string viewText() const;
+    // The bytes an export of `variant` in `mode` would write now (ExportSelection.h), for a drag
+    // out of the editor; throws UserError with the export's refusal. Never the audio thread.
+    std::vector<uint8_t> exportBytes(int variant, int mode) const;
 
     // Bits of the input parameters the processor changed itself since the last call (bit i =
     // parameter i); the caller reports those values to the host.

@@ -8,6 +8,7 @@
 
 #include "AtomicFileWrite.h"
 #include "CaptureConversion.h"
+#include "ExportSelection.h"
 #include "KeyDetection.h"
 #include "Limits.h"
 #include "MidiFileReader.h"
@@ -30,7 +31,6 @@ constexpr const char* kProposalsReadyText = "Tres propuestas listas. Compara con
 constexpr const char* kRestoredText = "Proyecto recuperado. Revisa tonalidad y propuesta.";
 constexpr const char* kExportedText = "MIDI exportado. Arrastralo a tu instrumento en el DAW.";
 constexpr const char* kNothingToGenerateText = "Importa o graba notas antes de generar.";
-constexpr const char* kGenerateFirstText = "Genera de nuevo antes de exportar la propuesta.";
 constexpr const char* kKeepOriginalText = "Elige otro nombre para conservar el MIDI original.";
 
 } // namespace
@@ -234,12 +234,9 @@ void AssistantProcessor::runGenerateJob(JobInputs& job) {
 
 void AssistantProcessor::runExportJob(JobInputs& job) {
     // Only this thread replaces currentSet, so the set stays valid without the lock.
-    const ProposalSet* set = currentSet.load();
-    if (set == nullptr || (job.variant != 0 && settingsDirty.load())) throw UserError(kGenerateFirstText);
+    const Phrase& chosen = phraseToExport(currentSet.load(), job.variant, settingsDirty.load());
     if (isSameFile(job.exportPath, job.sourcePath)) throw UserError(kKeepOriginalText);
-    Phrase chosen = set->phrases[static_cast<std::size_t>(job.variant)];
-    chosen.tempo = paramValues[kTempo].load();
-    writeFileAtomically(job.exportPath, buildMidiFileBytes(chosen, job.exportMode));
+    writeFileAtomically(job.exportPath, exportFileBytes(chosen, paramValues[kTempo].load(), job.exportMode));
     std::lock_guard<std::mutex> lock(stateMutex);
     showOutcome(kStatusExported, kExportedText);
 }
