@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: ISC
 #include "UserFolders.h"
+#include "WideTextWindows.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <algorithm>
 
 namespace brinmoor {
 
@@ -13,16 +19,32 @@ std::string userMusicFolder() {
     return std::string();
 }
 
-bool makeFolders(const std::string&) {
-    return false;
+bool makeFolders(const std::string& path) {
+    std::wstring wide;
+    if (!widenUtf8(path, wide)) return false;
+    // The shell's call takes backslashes only. It makes every missing parent; an existing folder answers
+    // ERROR_ALREADY_EXISTS, so the folder's presence afterwards is the answer.
+    std::replace(wide.begin(), wide.end(), L'/', L'\\');
+    ::SHCreateDirectoryExW(nullptr, wide.c_str(), nullptr);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool nameIsTaken(const std::string& path) {
-    const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0);
-    if (n <= 0) return false;
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, &wide[0], n);
+    std::wstring wide;
+    if (!widenUtf8(path, wide)) return false;
     return ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Local application data: not roamed to other machines and never cleaned by the system.
+std::string draggedMidiFolder() {
+    wchar_t* local = nullptr;
+    std::string folder;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local)))
+        folder = utf8OfWide(local);
+    ::CoTaskMemFree(local);
+    if (folder.empty()) return folder;
+    return folder + "\\Brinmoor Assistant\\Dragged MIDI";
 }
 
 } // namespace brinmoor

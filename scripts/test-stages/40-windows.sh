@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: ISC
 # The Windows modules, cross-built with mingw-w64 (build-windows-check): their exports and imports,
 # then the portable tests (engine, formats, file layer with non-ASCII paths, processor, editor
-# logic) and the modules themselves loaded as a Windows host loads them, as Windows programs under
-# Wine in a prefix inside the build folder. About 10 minutes on 2 cores, most of it compiling.
+# logic), the editor's file drag (OLE drag and drop onto a window of the test's own) and the
+# modules themselves loaded as a Windows host loads them, as Windows programs under Wine in a
+# prefix inside the build folder. About 10 minutes on 2 cores, most of it compiling.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../stage-trap.sh"
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
@@ -33,10 +34,11 @@ cd "$build"
 display=()
 if command -v xvfb-run >/dev/null; then display=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"); fi
 "${display[@]}" ctest --output-on-failure -j "$(nproc)" --timeout 300
-# A skipped case would pass unseen; with a display the editor case must really have opened.
-if [ ${#display[@]} -gt 0 ] && grep -q 'SKIPPED \] WindowsModules\.' Testing/Temporary/LastTest.log; then
-  echo "The Windows module test skipped a case:"
-  grep -B2 'SKIPPED \] WindowsModules\.' Testing/Temporary/LastTest.log | head -20
+# A skipped case would pass unseen; with a display the editor cases must really have opened, and
+# the drags really have run.
+if [ ${#display[@]} -gt 0 ] && grep -q 'SKIPPED \] \(WindowsModules\|WindowsFileDrag\)\.' Testing/Temporary/LastTest.log; then
+  echo "A Windows test that needs the display skipped a case:"
+  grep -B2 'SKIPPED \] \(WindowsModules\|WindowsFileDrag\)\.' Testing/Temporary/LastTest.log | head -20
   exit 1
 fi
 

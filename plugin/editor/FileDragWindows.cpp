@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: ISC
+#include "FileDragWindows.h"
+
+#include <new>
+
+// OLE drag and drop. DoDragDrop runs its own message loop on the editor's thread until the
+// musician drops or cancels, so the drag has ended when startFileDrag returns: there is no thread
+// to join and nothing left to cancel. That loop takes the button release too; the editor ends its
+// pressed state itself.
+namespace brinmoor {
+
+namespace {
+
+// Escape or the other button cancels; releasing the left button drops, except over the editor's
+// own window: the host's window around it may accept files, and a drop there would hand the file
+// to the host where the musician meant nothing.
+class FileDropSource final : public IDropSource {
+  public:
+    explicit FileDropSource(HWND editor) : editor_(editor) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        *object = nullptr;
+        if (!::IsEqualIID(iid, IID_IUnknown) && !::IsEqualIID(iid, IID_IDropSource)) return E_NOINTERFACE;
+        *object = static_cast<IDropSource*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override {
+        return static_cast<ULONG>(::InterlockedIncrement(&references_));
+    }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG left = ::InterlockedDecrement(&references_);
+        if (left == 0) delete this;
+        return static_cast<ULONG>(left);
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escapePressed, DWORD keys) override {
+        if (escapePressed || (keys & MK_RBUTTON) != 0) return DRAGDROP_S_CANCEL;
+        if ((keys & MK_LBUTTON) != 0) return S_OK;
+        return pointerOverEditor() ? DRAGDROP_S_CANCEL : DRAGDROP_S_DROP;
+    }
+    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override {
+        if (!pointerOverEditor()) return DRAGDROP_S_USEDEFAULTCURSORS;
+        ::SetCursor(::LoadCursor(nullptr, IDC_NO));
+        return S_OK;
+    }
+
+  private:
+    bool pointerOverEditor() const {
+        POINT at{};
+        if (editor_ == nullptr || !::GetCursorPos(&at)) return false;
+        HWND under = ::WindowFromPoint(at);
+        return under != nullptr && (under == editor_ || ::IsChild(editor_, under));
+    }
+
+    HWND editor_;
+    LONG references_ = 1;
+};
+
+// The drag ended before startFileDrag returned; this only keeps its outcome.
+class EndedFileDrag final : public FileDrag {
+  public:
+    explicit EndedFileDrag(DragOutcome outcome) : outcome_(outcome) {}
+    DragOutcome poll() override { return outcome_; }
+    void cancel() override {}
+
+  private:
+    DragOutcome outcome_;
+};
+
+// DoDragDrop's loop dispatches the editor thread's messages (the host's timers, the editor's
+// idle): one drag per thread at a time, whatever those handlers try.
+thread_local bool dragRunning = false;
+
+DragOutcome runDrag(HWND editor, IDataObject* data) {
+    auto* source = new (std::nothrow) FileDropSource(editor);
+    if (source == nullptr) return DragOutcome::Failed;
+    DWORD effect = DROPEFFECT_NONE;
+    dragRunning = true;
+    const HRESULT result = ::DoDragDrop(data, source, DROPEFFECT_COPY, &effect);
+    dragRunning = false;
+    source->Release();
+    return dragOutcomeOf(result, effect);
+}
+
+} // namespace
+
+DragOutcome dragOutcomeOf(HRESULT result, DWORD effect) {
+    if (result == DRAGDROP_S_DROP)
+        return effect == DROPEFFECT_NONE ? DragOutcome::NoTarget : DragOutcome::Delivered;
+    if (result == DRAGDROP_S_CANCEL) return DragOutcome::Cancelled;
+    return DragOutcome::Failed;
+}
+
+std::unique_ptr<FileDrag> startFileDrag(const FileDragRequest& request, DragStart& start) {
+    start = DragStart::Failed;
+    if (dragRunning) return nullptr;
+    // A thread in COM's multithreaded mode cannot host OLE drag and drop at all.
+    const HRESULT ole = ::OleInitialize(nullptr);
+    if (ole == RPC_E_CHANGED_MODE) start = DragStart::Unavailable;
+    if (FAILED(ole)) return nullptr;
+    DragOutcome outcome = DragOutcome::Failed;
+    IDataObject* data = makeFileDataObject(request.path);
+    if (data != nullptr) {
+        outcome = runDrag(reinterpret_cast<HWND>(static_cast<uintptr_t>(request.nativeWindow)), data);
+        data->Release();
+        start = DragStart::Started;
+    }
+    ::OleUninitialize();
+    if (start != DragStart::Started) return nullptr;
+    return std::make_unique<EndedFileDrag>(outcome);
+}
+
+int dragThresholdX() {
+    const int pixels = ::GetSystemMetrics(SM_CXDRAG);
+    return pixels > 0 ? pixels : 4;
+}
+
+int dragThresholdY() {
+    const int pixels = ::GetSystemMetrics(SM_CYDRAG);
+    return pixels > 0 ? pixels : 4;
+}
+
+} // namespace brinmoor

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: ISC
+#pragma once
+
+#include <string>
+
+// The editor's Windows files keep paths in UTF-8 like the rest of the product and convert them at
+// each wide-character call.
+namespace brinmoor {
+
+// UTF-8 to UTF-16; false (and an empty result) for empty text or text that is not valid UTF-8.
+bool widenUtf8(const std::string& utf8, std::wstring& wide);
+
+// UTF-16 to UTF-8; empty for a null pointer or text that cannot be converted.
+std::string utf8OfWide(const wchar_t* wide);
+
+} // namespace brinmoor
