@@ -7,7 +7,7 @@
 #include "InputFiles.h"
 #include "MidiFileReader.h"
 #include "MidiFileWriter.h"
-#include "PluginSession.h"
+#include "PluginImport.h"
 #include "UserError.h"
 
 #include <benchmark/benchmark.h>

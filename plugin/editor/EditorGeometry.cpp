@@ -74,10 +74,6 @@ ViewScale viewScale(const Phrase& sourceView, const Phrase& resultView) {
     return s;
 }
 
-float beatToX(double beat, double spanBeats) {
-    return static_cast<float>(kViewLeft + beat / spanBeats * kViewWidth);
-}
-
 double xToBeat(float x, double spanBeats) {
     return spanBeats * (x - kViewLeft) / kViewWidth;
 }

@@ -142,7 +142,6 @@ struct ViewScale {
 };
 ViewScale viewScale(const Phrase& sourceView, const Phrase& resultView);
 
-float beatToX(double beat, double spanBeats);
 double xToBeat(float x, double spanBeats);
 
 // The rectangle painted for a note in the view whose top edge is at `top`, cut at the right edge.

@@ -4,7 +4,7 @@
 #include "Commands.h"
 #include "InputFiles.h"
 #include "JsonText.h"
-#include "PluginSession.h"
+#include "PluginImport.h"
 #include "Progress.h"
 #include "UserError.h"
 

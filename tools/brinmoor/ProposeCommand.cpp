@@ -6,7 +6,7 @@
 #include "InputFiles.h"
 #include "JsonText.h"
 #include "MidiFileWriter.h"
-#include "PluginSession.h"
+#include "PluginImport.h"
 #include "Progress.h"
 #include "ProposalOptions.h"
 #include "SameFile.h"

@@ -9,6 +9,9 @@
 
 namespace brinmoor::cli {
 
+// What the plug-in does to a file it imports and to a parameter it is given, for the tool's commands
+// that start from a .mid file without a running plug-in.
+
 // A phrase imported the way the plug-in's import job does it (importMidiPhrase), key detected.
 struct ImportedPhrase {
     Phrase phrase;

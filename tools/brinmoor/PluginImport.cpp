@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: ISC
-#include "PluginSession.h"
+#include "PluginImport.h"
 
 #include "MidiFileReader.h"
 #include "ParameterTable.h"
