@@ -57,49 +57,47 @@ bool waitForStatus(AssistantProcessor& processor, int wanted, std::string& messa
     }
 }
 
-} // namespace
-
-int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// What the command line asks for, read and checked before anything is imported.
+struct RenderRequest {
     ParsedArguments parsed;
     ProposalChoices choices;
     double rate = 48000.0;
     int variant = 0;
-    try {
-        std::vector<std::string> valued = kProposalOptions;
-        valued.insert(valued.end(), {"out", "variant", "sound", "level", "rate"});
-        std::vector<std::string> flags = kProposalFlags;
-        flags.push_back("help");
-        parsed = parseArguments(args, valued, flags);
-        if (parsed.has("help")) {
-            out << kRenderUsage;
-            return kExitOk;
-        }
-        if (parsed.positional.size() != 1) throw UsageError("Indica un archivo .mid.");
-        if (!parsed.has("out") || parsed.get("out")->empty())
-            throw UsageError("Indica el archivo .wav de salida con --out.");
-        for (const char* name : {"sound", "level"})
-            if (auto v = parsed.get(name)) parseNumber(name, *v);
-        if (auto v = parsed.get("rate")) {
-            rate = parseNumber("rate", *v);
-            if (rate < 22050 || rate > 192000) throw UsageError("Valor no valido para --rate: " + *v);
-        }
-        if (auto v = parsed.get("variant")) {
-            if (*v != "0" && *v != "1" && *v != "2" && *v != "3")
-                throw UsageError("Valor no valido para --variant: " + *v);
-            variant = std::stoi(*v);
-        }
-        choices = readProposalChoices(parsed);
-    } catch (const UsageError& e) {
-        err << e.what() << "\n" << kRenderUsage;
-        return kExitUsage;
+};
+
+// Throws UsageError with the product's message for a missing or malformed option.
+RenderRequest readRenderRequest(const std::vector<std::string>& args) {
+    RenderRequest request;
+    std::vector<std::string> valued = kProposalOptions;
+    valued.insert(valued.end(), {"out", "variant", "sound", "level", "rate"});
+    std::vector<std::string> flags = kProposalFlags;
+    flags.push_back("help");
+    request.parsed = parseArguments(args, valued, flags);
+    const ParsedArguments& parsed = request.parsed;
+    if (parsed.has("help")) return request;
+    if (parsed.positional.size() != 1) throw UsageError("Indica un archivo .mid.");
+    if (!parsed.has("out") || parsed.get("out")->empty())
+        throw UsageError("Indica el archivo .wav de salida con --out.");
+    for (const char* name : {"sound", "level"})
+        if (auto v = parsed.get(name)) parseNumber(name, *v);
+    if (auto v = parsed.get("rate")) {
+        request.rate = parseNumber("rate", *v);
+        if (request.rate < 22050 || request.rate > 192000)
+            throw UsageError("Valor no valido para --rate: " + *v);
     }
+    if (auto v = parsed.get("variant")) {
+        if (*v != "0" && *v != "1" && *v != "2" && *v != "3")
+            throw UsageError("Valor no valido para --variant: " + *v);
+        request.variant = std::stoi(*v);
+    }
+    request.choices = readProposalChoices(parsed);
+    return request;
+}
 
-    std::string source, destination;
-    if (!inputAndOutput(parsed, source, destination, err)) return kExitRefused;
-
-    // The plug-in itself imports the file, takes the settings and locks as the editor hands them
-    // over, builds the proposals and plays the chosen variant through its preview.
-    AssistantProcessor processor;
+// The plug-in itself imports the file, takes the settings and locks as the editor hands them over
+// and builds the proposals. Returns an exit code other than kExitOk when it refused.
+int prepareProcessor(AssistantProcessor& processor, const RenderRequest& request, const std::string& source,
+                     std::ostream& err) {
     std::string message;
     processor.setState("source", source.c_str());
     if (!waitForStatus(processor, kStatusKeySuggested, message)) {
@@ -107,16 +105,16 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return kExitRefused;
     }
     try {
-        checkLocks(choices, parseNotesText(processor.getState("notes")).notes.size());
+        checkLocks(request.choices, parseNotesText(processor.getState("notes")).notes.size());
     } catch (const UsageError& e) {
         err << e.what() << "\n" << kRenderUsage;
         return kExitUsage;
     }
-    for (const auto& [index, value] : choices.parameters)
+    for (const auto& [index, value] : request.choices.parameters)
         processor.setParameterValue(index, float(value));
-    for (uint32_t id : choices.locks)
+    for (uint32_t id : request.choices.locks)
         processor.setState("action", ("lock:" + std::to_string(id)).c_str());
-    if (variant != 0) {
+    if (request.variant != 0) {
         // A proposal plays only once it was built with the current settings.
         processor.setState("generate", "");
         if (!waitForStatus(processor, kStatusProposalsReady, message)) {
@@ -126,10 +124,16 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     const std::pair<const char*, ParameterIndex> listening[] = {{"sound", kSound}, {"level", kLevel}};
     for (const auto& [name, index] : listening)
-        if (auto v = parsed.get(name)) processor.setParameterValue(index, float(parseNumber(name, *v)));
+        if (auto v = request.parsed.get(name))
+            processor.setParameterValue(index, float(parseNumber(name, *v)));
     processor.setParameterValue(kLoop, 0.0f);
-    processor.setParameterValue(kVariation, float(variant));
+    processor.setParameterValue(kVariation, float(request.variant));
+    return kExitOk;
+}
 
+// Plays the chosen variant once through the preview, block by block as a host would, and returns
+// the interleaved stereo samples, with the released voices' tail.
+std::vector<float> playPreview(AssistantProcessor& processor, double rate) {
     OfflineHost host(rate);
     processor.activate(rate);
     processor.setParameterValue(kPlay, 1.0f);
@@ -149,14 +153,39 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         if (ended)
             quietBlocks = processor.getParameterValue(kOutPeak) <= -90.0f ? tailBlocks : quietBlocks + 1;
     }
+    return samples;
+}
+
+} // namespace
+
+int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    RenderRequest request;
+    try {
+        request = readRenderRequest(args);
+    } catch (const UsageError& e) {
+        err << e.what() << "\n" << kRenderUsage;
+        return kExitUsage;
+    }
+    if (request.parsed.has("help")) {
+        out << kRenderUsage;
+        return kExitOk;
+    }
+
+    std::string source, destination;
+    if (!inputAndOutput(request.parsed, source, destination, err)) return kExitRefused;
+
+    AssistantProcessor processor;
+    if (const int refused = prepareProcessor(processor, request, source, err); refused != kExitOk)
+        return refused;
+    const std::vector<float> samples = playPreview(processor, request.rate);
 
     try {
-        writeFileAtomically(destination, buildWavFileBytes(samples, uint32_t(rate)));
+        writeFileAtomically(destination, buildWavFileBytes(samples, uint32_t(request.rate)));
     } catch (const UserError& e) {
         err << e.what() << "\n";
         return kExitRefused;
     }
-    out << "Escucha: " << destination << " (" << samples.size() / 2 / rate << " s)\n";
+    out << "Escucha: " << destination << " (" << samples.size() / 2 / request.rate << " s)\n";
     return kExitOk;
 }
 
