@@ -75,7 +75,7 @@ void AssistantProcessor::setParameterValue(uint32_t index, float value) {
             // A saved setting arriving with a project restore: the restored proposals are built
             // again with it, instead of being dropped or left stale. Working first, then the
             // request, so the worker's final status is never overwritten.
-            if (restoreOpen.load()) {
+            if (restore.takesSettings()) {
                 status.store(kStatusWorking);
                 restoreRebuildRequested.store(true);
             }
@@ -128,21 +128,23 @@ void AssistantProcessor::setState(const std::string& key, const char* value) {
     if (value == nullptr) return;
     const std::string text(value);
     std::lock_guard<std::mutex> lock(stateMutex);
-    const bool followsNotes = previousStateWasNotes;
-    previousStateWasNotes = false;
-    // The first source after the notes of a project, with only its locks in between and while the
-    // restore is open, belongs to that project, however quickly the worker restored the notes.
-    const bool sourceOfTheRestore = restoreTakesSource && restoreOpen.load();
-    if (key != "notes" && key != "locks") restoreTakesSource = false;
+    // Every state moves the restore machine; a `notes` state that replaces the phrase moves it
+    // once more below, as the start of a restore.
+    bool sourceOfTheRestore = false;
+    if (key == "source")
+        sourceOfTheRestore = restore.sourceState();
+    else if (key == "notes" || key == "locks")
+        restore.locksState();
+    else
+        restore.otherState();
     const int32_t previous = status.load();
     if (previous != kStatusWorking && previous != kStatusExporting) statusAtRest = previous;
     try {
         if (key == "source") {
             sourcePath = text;
-            // A host restoring a project hands back the saved notes and then the source path.
-            // While the restore those notes asked for is pending, or right after them, the path
-            // is only remembered: importing would replace the saved notes and clear the locks.
-            if (!notesRestorePending && !followsNotes && !sourceOfTheRestore) {
+            // The path of a project being reopened is only remembered: importing it would
+            // replace the saved notes and clear the locks.
+            if (!sourceOfTheRestore) {
                 importRequested = !text.empty();
                 refusalShown = refusalShown && !importRequested;
                 status.store(kStatusWorking);
@@ -156,13 +158,9 @@ void AssistantProcessor::setState(const std::string& key, const char* value) {
                 importRequested = false;
                 restoreRequested = true;
                 refusalShown = false;
-                notesRestorePending = true;
-                previousStateWasNotes = true;
-                restoreTakesSource = true;
                 status.store(kStatusWorking);
                 markChanged();
-                restoreClosesAt = std::chrono::steady_clock::now() + restoreSettleTime;
-                restoreOpen.store(true);
+                restore.notesTaken(std::chrono::steady_clock::now());
             }
         } else if (key == "locks") {
             std::set<uint32_t> ids = parseLocksText(text);

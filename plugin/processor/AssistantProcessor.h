@@ -11,6 +11,7 @@
 #include "ProposalScratch.h"
 #include "ProposalSet.h"
 #include "RealtimeHost.h"
+#include "RestoreMachine.h"
 #include "StatusCode.h"
 
 #include <array>
@@ -85,7 +86,7 @@ class AssistantProcessor {
         std::string exportPath;
         int32_t exportMode = 0;
         int variant = 0;
-        bool restoreCarriesNotes = false;
+        bool restoreCarriesNotes = false; // taken while the restore machine awaited it
     };
 
     // Parameters and setState (AssistantProcessor.cpp).
@@ -146,11 +147,11 @@ class AssistantProcessor {
     // -1 none; else rewind the preview. Set by setState ("start"), taken by the audio thread.
     std::atomic<float> rewindRequest{-1.0f};
     std::atomic<bool> shutdownRequested{false}; // set by the destructor, read by the worker
-    // A host restoring a project hands over the saved settings before, with or after the saved
-    // notes, sometimes a good while later. While restoreOpen (set by a `notes` state, cleared by
-    // the worker once restoreClosesAt has passed) a changed setting belongs to that restore: it
-    // raises restoreRebuildRequested, and the worker rebuilds the restored proposals.
-    std::atomic<bool> restoreOpen{false};
+    // Which host calls belong to a project being reopened (RestoreMachine.h). Moved by setState and
+    // the worker under stateMutex; setParameterValue asks it lock-free whether a changed setting is
+    // part of the restore, and then raises restoreRebuildRequested (any thread; taken by the worker,
+    // which rebuilds the restored proposals with the setting).
+    RestoreMachine restore;
     std::atomic<bool> restoreRebuildRequested{false};
 
     // Capture hand-over: the audio thread fills captureEvents, then sets captureReady; the worker
@@ -175,21 +176,14 @@ class AssistantProcessor {
     bool generateRequested = false;
     bool exportRequested = false;
     bool restoreRequested = false;
-    // A `notes` state was applied and the restore it asked for has not ended: a `source` arriving
-    // meanwhile (a project being restored) must not import over the saved notes.
-    bool notesRestorePending = false;
     // The status a state found before it asked for work: shown again when the worker is idle while
     // the status still says working (an empty source, an import dropped as stale).
     int32_t statusAtRest = kStatusNothingDone;
-    bool previousStateWasNotes = false; // the last setState applied a `notes` state
     // A state was refused (status 6) after the request of any job still to end: that job's outcome
     // must not hide the refusal, or a project whose locks are damaged would reopen reading
     // "recovered". Cleared by the next request of a job of its own.
     bool refusalShown = false;
-    bool restoreTakesSource = false; // since those notes, only `notes` and `locks` states came
-    bool jobRunning = false;         // taken and not yet ended: the worker is not idle
-    std::chrono::steady_clock::time_point restoreClosesAt;
-    std::chrono::milliseconds restoreSettleTime{2000}; // how long a restore takes settings in
+    bool jobRunning = false; // taken and not yet ended: the worker is not idle
     int32_t exportMode = 0;
     std::vector<ProposalSet*> retiredSets;
     // Replaced sets the audio thread can no longer reach, kept so that the next builds write into

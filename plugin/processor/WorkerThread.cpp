@@ -40,9 +40,10 @@ bool AssistantProcessor::hasRequest() const {
            generateRequested || exportRequested;
 }
 
-// With stateMutex held. Settings that change after this belong to the user, not to the restore.
+// With stateMutex held: the restore machine's clock, read at every wake (at least every
+// kWakeInterval). Settings that change after the settle time belong to the user.
 void AssistantProcessor::closeRestoreWhenSettled() {
-    if (restoreOpen.load() && std::chrono::steady_clock::now() >= restoreClosesAt) restoreOpen.store(false);
+    restore.timePassed(std::chrono::steady_clock::now());
 }
 
 // With stateMutex held: something changed while the job ran. When another request waits, the job
@@ -92,7 +93,7 @@ bool AssistantProcessor::takeJob(JobInputs& job) {
         restoreRequested = false;
         restoreRebuildRequested.store(false);
         job.kind = JobKind::Restore;
-        job.restoreCarriesNotes = notesRestorePending;
+        job.restoreCarriesNotes = restore.awaitsRestore();
     } else if (generateRequested) {
         generateRequested = false;
         job.kind = JobKind::Generate;
@@ -216,8 +217,8 @@ void AssistantProcessor::runRestoreJob(JobInputs& job) {
 // With stateMutex held; in the same locked step as the restore's outcome, so a `source` that
 // follows a finished restore is imported as usual.
 void AssistantProcessor::endRestore(const JobInputs& job) {
-    // A newer restore request keeps the guard until that restore has ended too.
-    if (job.restoreCarriesNotes && !restoreRequested) notesRestorePending = false;
+    // A newer restore request keeps the source guarded until that restore has ended too.
+    restore.restoreJobEnded(job.restoreCarriesNotes, restoreRequested);
 }
 
 void AssistantProcessor::runGenerateJob(JobInputs& job) {

@@ -57,16 +57,16 @@ struct ProcessorProbe {
         return !p.hasRequest() && !p.jobRunning;
     }
     static const ProposalSet* currentSet(const AssistantProcessor& p) { return p.currentSet.load(); }
-    static bool restoreOpen(const AssistantProcessor& p) { return p.restoreOpen.load(); }
+    static bool restoreOpen(const AssistantProcessor& p) { return p.restore.takesSettings(); }
     // The project restore is over: settings changed from now on are the user's.
     static void settleRestore(AssistantProcessor& p) {
         Lock lock(p.stateMutex);
-        p.restoreOpen.store(false);
+        p.restore.handle(RestoreEvent::SettleTimePassed);
     }
     // How long a restore takes in the settings that arrive after its notes.
     static void setRestoreSettleTime(AssistantProcessor& p, std::chrono::milliseconds time) {
         Lock lock(p.stateMutex);
-        p.restoreSettleTime = time;
+        p.restore.setSettleTime(time);
     }
     static std::size_t retiredCount(const AssistantProcessor& p) {
         Lock lock(p.stateMutex);

@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: ISC
+// The restore machine replayed with the call sequences real hosts make when they reopen a project,
+// one row per host: which `source` is the project's (kept) and which the user's (imported), which
+// setting belongs to the restore and which is the user's edit, and where the machine ends.
+//
+// The sequences come from how the hosts were seen to call the plug-in: DPF's CLAP and VST3 loaders
+// hand the settings over first and then the states in key order (locks, notes, source; patch 13,
+// tests/hosts-clap/ClapProjectRestoreTest.cpp, tests/hosts-vst3/Vst3ProjectRestoreTest.cpp); the
+// LV2 wrapper hands over notes and locks and the source path last (patch 12), and LV2 settings are
+// control ports, read by the next block (tests/hosts-lv2/Lv2StateTest.cpp; lilv, as jalv uses it,
+// sets the ports after the states); Ardour 7.3 sets saved settings again a while after the states
+// (scripts/ardour-restore-check.sh); the validators reload a fresh instance's state and go on setting
+// parameters. "worker" is the worker ending the restore job of the notes; "after" is time passing,
+// seen by the worker's next wake.
+
+#include "RestoreMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace brinmoor {
+namespace {
+
+using S = RestoreState;
+using Clock = RestoreMachine::Clock;
+using std::chrono::milliseconds;
+
+enum class Call { Notes, Locks, Source, OtherState, Setting, WorkerEndsRestore, After };
+enum class Expect { Nothing, Kept, Imported, JoinsRestore, UsersEdit };
+
+struct Step {
+    Call call;
+    Expect expect = Expect::Nothing;
+    int ms = 0; // After: how long
+};
+
+const Step notes{Call::Notes};
+const Step locks{Call::Locks};
+const Step command{Call::OtherState}; // `generate`, `export` or `action` from the editor
+const Step worker{Call::WorkerEndsRestore};
+Step source(Expect e) {
+    return {Call::Source, e};
+}
+Step setting(Expect e) {
+    return {Call::Setting, e};
+}
+Step after(int ms) {
+    return {Call::After, Expect::Nothing, ms};
+}
+const Step keptSource = source(Expect::Kept);
+const Step importedSource = source(Expect::Imported);
+const Step joiningSetting = setting(Expect::JoinsRestore);
+const Step usersSetting = setting(Expect::UsersEdit);
+const Step settled = after(static_cast<int>(kRestoreSettleTime.count()));
+
+struct HostSequence {
+    const char* host;
+    std::vector<Step> calls;
+    RestoreState end;
+};
+
+const std::vector<HostSequence> kHostSequences = {
+    {"CLAP test host, whole project: settings, then locks, notes, source (DPF patch 13)",
+     {usersSetting, usersSetting, locks, notes, keptSource, worker, settled, usersSetting},
+     S::Idle},
+    {"CLAP test host, whole project, the worker restores between the notes and the source",
+     {usersSetting, locks, notes, worker, keptSource, settled, importedSource},
+     S::Idle},
+    {"CLAP test host, settings after the states, with pauses",
+     {locks, notes, keptSource, after(20), joiningSetting, worker, after(25), joiningSetting, settled,
+      usersSetting},
+     S::Idle},
+    {"VST3 test host, settings among the states (half before, half after)",
+     {usersSetting, locks, notes, after(10), keptSource, worker, joiningSetting, joiningSetting, settled},
+     S::Idle},
+    {"CLAP test host, a crafted project of commands and notes (the commands never reach the plug-in)",
+     {notes, worker, settled},
+     S::IdleNotesLast},
+    {"CLAP test host and clap-info, a project with only a source: it is imported", {importedSource}, S::Idle},
+    {"Ardour 7.3 VST3: the chunk (settings, locks, notes, source), then Ardour sets saved settings again",
+     {usersSetting, locks, notes, keptSource, worker, after(500), joiningSetting, after(1000), joiningSetting,
+      settled, usersSetting},
+     S::Idle},
+    {"Ardour 7.3 LV2: notes, locks, source last (DPF patch 12), the control ports late",
+     {notes, locks, keptSource, worker, after(1000), joiningSetting, joiningSetting, settled, usersSetting},
+     S::Idle},
+    {"Ardour 7.3, the user imports a new file from the editor once the project settled",
+     {notes, locks, keptSource, worker, settled, importedSource},
+     S::Idle},
+    {"jalv (lilv): notes, locks, source, then the ports at the next block, before the worker ends",
+     {notes, locks, keptSource, joiningSetting, worker, settled},
+     S::Idle},
+    {"LV2 test host (lilv): the worker restores between the notes and the locks",
+     {notes, worker, locks, keptSource, joiningSetting, settled, usersSetting},
+     S::Idle},
+    {"LV2 test host (lilv): a project without an import holds no source (DPF patch 06)",
+     {notes, locks, worker, joiningSetting, settled},
+     S::Idle},
+    {"pluginval and Steinberg's validator: a fresh instance's state reloaded, then parameters set",
+     {usersSetting, locks, notes, keptSource, joiningSetting, worker, joiningSetting, settled, usersSetting},
+     S::Idle},
+    {"pluginval under a sanitizer: the worker ends the restore after the settle time",
+     {locks, notes, settled, usersSetting, keptSource, usersSetting, worker, importedSource},
+     S::Idle},
+    {"any host, slow worker: the settle time passes right after the notes",
+     {locks, notes, settled, keptSource, worker},
+     S::Idle},
+    {"any host, slow worker, notes last: a source after the restore is still the project's",
+     {notes, settled, worker, keptSource, importedSource},
+     S::Idle},
+    {"editor while a project reopens: a command between the notes and the source",
+     {locks, notes, command, keptSource, worker, importedSource},
+     S::Settling},
+    {"editor after the restore job: a command, then the user's import within the settle time",
+     {notes, locks, worker, command, importedSource, joiningSetting, settled},
+     S::Idle},
+    {"CLAP test host, a second project loaded into the same instance while the first settles",
+     {locks, notes, keptSource, worker, after(300), locks, notes, keptSource, after(1900), joiningSetting,
+      worker, settled},
+     S::Idle},
+};
+
+const char* expectName(Expect e) {
+    switch (e) {
+    case Expect::Kept:
+        return "kept";
+    case Expect::Imported:
+        return "imported";
+    case Expect::JoinsRestore:
+        return "joins the restore";
+    case Expect::UsersEdit:
+        return "the user's edit";
+    case Expect::Nothing:
+        break;
+    }
+    return "-";
+}
+
+TEST(RestoreMachine, EachHostsCallSequenceKeepsTheProjectAndLeavesTheUsersEditsAlone) {
+    std::set<RestoreState> visited;
+    for (const HostSequence& row : kHostSequences) {
+        SCOPED_TRACE(row.host);
+        RestoreMachine machine;
+        Clock::time_point now{}; // the machine reads no clock of its own
+        for (std::size_t i = 0; i < row.calls.size(); ++i) {
+            const Step& step = row.calls[i];
+            SCOPED_TRACE("call " + std::to_string(i + 1) + " in state " + restoreStateName(machine.state()));
+            switch (step.call) {
+            case Call::Notes:
+                machine.notesTaken(now);
+                break;
+            case Call::Locks:
+                machine.locksState();
+                break;
+            case Call::OtherState:
+                machine.otherState();
+                break;
+            case Call::Source: {
+                const bool kept = machine.sourceState();
+                EXPECT_EQ(kept ? "kept" : "imported", std::string(expectName(step.expect)));
+                break;
+            }
+            case Call::Setting: {
+                const bool joins = machine.takesSettings();
+                EXPECT_EQ(joins ? "joins the restore" : "the user's edit",
+                          std::string(expectName(step.expect)));
+                break;
+            }
+            case Call::WorkerEndsRestore:
+                machine.restoreJobEnded(machine.awaitsRestore(), false);
+                break;
+            case Call::After:
+                now += milliseconds(step.ms);
+                machine.timePassed(now);
+                break;
+            }
+            visited.insert(machine.state());
+        }
+        EXPECT_STREQ(restoreStateName(machine.state()), restoreStateName(row.end));
+    }
+    // The rows together drive the machine through every state of its table.
+    for (int s = 0; s < kRestoreStateCount; ++s)
+        EXPECT_TRUE(visited.count(static_cast<RestoreState>(s)) == 1)
+            << restoreStateName(static_cast<RestoreState>(s)) << " is reached by no host's sequence";
+}
+
+// The settle time is measured from the last notes, not the first: a second project loaded while
+// the first settles takes its settings in for the whole time again.
+TEST(RestoreMachine, TheSettleTimeRunsFromTheLastNotes) {
+    RestoreMachine machine;
+    Clock::time_point now{};
+    machine.notesTaken(now);
+    now += kRestoreSettleTime - milliseconds(1);
+    machine.notesTaken(now);
+    now += kRestoreSettleTime - milliseconds(1);
+    machine.timePassed(now);
+    EXPECT_TRUE(machine.takesSettings());
+    now += milliseconds(1);
+    machine.timePassed(now);
+    EXPECT_FALSE(machine.takesSettings());
+}
+
+// A restore job that ends while a newer restore waits (a second `notes` or a `locks` state came
+// during it), or one taken before the notes arrived, does not end the restore of those notes.
+TEST(RestoreMachine, OnlyTheJobThatTookTheNotesEndsTheRestore) {
+    RestoreMachine machine;
+    const Clock::time_point now{};
+    machine.notesTaken(now);
+    machine.restoreJobEnded(true, true);
+    EXPECT_TRUE(machine.awaitsRestore()) << "a newer restore waits";
+    machine.restoreJobEnded(false, false);
+    EXPECT_TRUE(machine.awaitsRestore()) << "that job was taken before the notes";
+    machine.restoreJobEnded(true, false);
+    EXPECT_FALSE(machine.awaitsRestore());
+}
+
+// What each state answers follows from the two halves of its name, so the table cannot drift from
+// the rule written above it in RestoreMachine.h.
+TEST(RestoreMachine, EveryRowAnswersAsTheRuleSays) {
+    for (int s = 0; s < kRestoreStateCount; ++s) {
+        const RestoreRow& row = kRestoreTable[s];
+        const std::string name = restoreStateName(row.state);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(static_cast<int>(row.state), s) << "rows in RestoreState order";
+        const bool receiving = name.rfind("Receiving", 0) == 0, settling = name.rfind("Settling", 0) == 0,
+                   overdue = name.rfind("Overdue", 0) == 0;
+        const bool notesLast = name.find("NotesLast") != std::string::npos,
+                   locksOnly = name.find("LocksOnly") != std::string::npos;
+        EXPECT_EQ(row.takesSettings, receiving || settling) << "settings join until the settle time passed";
+        EXPECT_EQ(row.awaitsRestore, receiving || overdue) << "the job of the notes has not ended";
+        EXPECT_EQ(row.keepsSource, row.awaitsRestore || notesLast || (settling && locksOnly))
+            << "a source is the project's while the job runs, right after the notes, or after only locks";
+        EXPECT_EQ(row.next[static_cast<int>(RestoreEvent::Notes)], S::ReceivingNotesLast)
+            << "notes start a restore";
+    }
+}
+
+} // namespace
+} // namespace brinmoor
