@@ -4,28 +4,39 @@
 #include "BrinmoorPlugin.h"
 #include "UserFolders.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 START_NAMESPACE_DISTRHO
 
 using namespace brinmoor;
 
-namespace {
-constexpr uint kDefaultWidth = 900;
-constexpr uint kDefaultHeight = 650;
-constexpr uint kMinimumWidth = 720;
-constexpr uint kMinimumHeight = 520;
-} // namespace
-
-BrinmoorUI::BrinmoorUI() : UI(kDefaultWidth, kDefaultHeight, false), link(*this), controller(link) {
+// The window opens at its default size times the screen's scale; the drawing scales itself.
+BrinmoorUI::BrinmoorUI()
+    : UI(kDefaultWindowWidth, kDefaultWindowHeight, false), link(*this), controller(link) {
     loadSharedResources();
-    const double scale = getScaleFactor();
-    setGeometryConstraints(static_cast<uint>(kMinimumWidth * scale),
-                           static_cast<uint>(kMinimumHeight * scale), true, false);
+    const WindowSize size = defaultWindowSize(getScaleFactor());
+    const WindowSize minimum = minimumWindowSize(getScaleFactor());
+    if (size.width != getWidth() || size.height != getHeight()) setSize(size.width, size.height);
+    setGeometryConstraints(minimum.width, minimum.height, true, false);
+}
+
+// A drag still running when the window closes ends here, before the link it uses goes.
+BrinmoorUI::~BrinmoorUI() {
+    controller.close();
 }
 
 std::string BrinmoorUI::statusLineText() const {
     return statusLine(controller.state()).text;
+}
+
+std::string BrinmoorUI::dragText() const {
+    static const char* const kPhases[] = {"idle", "armed", "refused", "dragging"};
+    static const char* const kOutcomes[] = {"running", "delivered", "cancelled", "notarget", "failed"};
+    const ProposalDrag& drag = controller.proposalDrag();
+    return std::string(kPhases[static_cast<int>(drag.phase())]) + ' ' + std::to_string(drag.endedDrags()) +
+           ' ' + kOutcomes[static_cast<int>(drag.lastOutcome())];
 }
 
 void BrinmoorUI::parameterChanged(uint32_t index, float value) {
@@ -69,6 +80,11 @@ bool BrinmoorUI::onMotion(const MotionEvent& ev) {
 bool BrinmoorUI::onScroll(const ScrollEvent& ev) {
     const DesignPoint p = designPoint(ev.pos.getX(), ev.pos.getY());
     return controller.scroll(p.x, p.y, static_cast<float>(ev.delta.getY()));
+}
+
+// Escape cancels a drag; every other key is left to the framework.
+bool BrinmoorUI::onKeyboard(const KeyboardEvent& ev) {
+    return ev.press && ev.key == kKeyEscape && controller.escapeKey();
 }
 
 void BrinmoorUILink::editParameter(uint32_t index, bool started) {
@@ -145,6 +161,59 @@ std::string BrinmoorUILink::viewText() {
 std::string BrinmoorUILink::sourcePath() {
     auto* plugin = static_cast<BrinmoorPlugin*>(ui.getPluginInstancePointer());
     return plugin != nullptr ? plugin->sourcePath() : std::string();
+}
+
+DragLink* BrinmoorUILink::dragLink() {
+    return hasProcessor() ? this : nullptr;
+}
+
+std::vector<uint8_t> BrinmoorUILink::exportBytes(int variant, int mode) {
+    return static_cast<BrinmoorPlugin*>(ui.getPluginInstancePointer())
+        ->processor()
+        .exportBytes(variant, mode);
+}
+
+std::string BrinmoorUILink::draggedFolder() {
+    return draggedMidiFolder();
+}
+
+DesignPoint BrinmoorUILink::dragThreshold() {
+    return toDesign(dragThresholdX(), dragThresholdY(), ui.getWidth(), ui.getHeight());
+}
+
+DragStart BrinmoorUILink::startFileDrag(const std::string& path) {
+    FileDragRequest request;
+    request.nativeWindow = static_cast<uint64_t>(ui.getWindow().getNativeWindowHandle());
+    request.path = path;
+    DragStart start = DragStart::Failed;
+    fileDrag = brinmoor::startFileDrag(request, start);
+    if (start != DragStart::Started) fileDrag.reset();
+    return start;
+}
+
+DragOutcome BrinmoorUILink::pollFileDrag() {
+    if (!fileDrag) return DragOutcome::Failed;
+    const DragOutcome outcome = fileDrag->poll();
+    if (outcome != DragOutcome::Running) fileDrag.reset();
+    return outcome;
+}
+
+void BrinmoorUILink::cancelFileDrag() {
+    if (fileDrag) fileDrag->cancel();
+}
+
+// The drag answers a cancel within a few milliseconds; a drag that does not is ended anyway.
+DragOutcome BrinmoorUILink::endFileDrag() {
+    if (!fileDrag) return DragOutcome::Failed;
+    fileDrag->cancel();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    DragOutcome outcome = fileDrag->poll();
+    while (outcome == DragOutcome::Running && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        outcome = fileDrag->poll();
+    }
+    fileDrag.reset();
+    return outcome;
 }
 
 UI* createUI() {

@@ -9,12 +9,13 @@
 #include "EditorLink.h"
 #include "EditorPalette.h"
 #include "EditorTexts.h"
+#include "FileDrag.h"
 #include "Phrase.h"
 
 START_NAMESPACE_DISTRHO
 
 // Carries the editor logic's calls to DPF and to the processor in the same process.
-class BrinmoorUILink : public brinmoor::EditorLink {
+class BrinmoorUILink : public brinmoor::EditorLink, public brinmoor::DragLink {
   public:
     explicit BrinmoorUILink(UI& window) : ui(window) {}
 
@@ -32,9 +33,20 @@ class BrinmoorUILink : public brinmoor::EditorLink {
     std::string infoText() override;
     std::string viewText() override;
     std::string sourcePath() override;
+    brinmoor::DragLink* dragLink() override;
+
+    std::vector<uint8_t> exportBytes(int variant, int mode) override;
+    std::string draggedFolder() override;
+    brinmoor::DesignPoint dragThreshold() override;
+    brinmoor::DragStart startFileDrag(const std::string& path) override;
+    brinmoor::DragOutcome pollFileDrag() override;
+    void cancelFileDrag() override;
+    brinmoor::DragOutcome endFileDrag() override;
 
   private:
     UI& ui;
+    // The drag of a file out of the window, while one runs (editor thread only).
+    std::unique_ptr<brinmoor::FileDrag> fileDrag;
     // The dialog program still open, if any (editor thread only); ending it ends the program.
     std::unique_ptr<brinmoor::DialogProcess> dialogProgram;
 };
@@ -44,9 +56,12 @@ class BrinmoorUILink : public brinmoor::EditorLink {
 class BrinmoorUI : public UI {
   public:
     BrinmoorUI();
+    ~BrinmoorUI() override;
 
     // What the status line shows now; the window tests' host reads it.
     std::string statusLineText() const;
+    // The drag of a proposal: its phase, how many drags ended and how the last one did.
+    std::string dragText() const;
 
   protected:
     void parameterChanged(uint32_t index, float value) override;
@@ -58,6 +73,7 @@ class BrinmoorUI : public UI {
     bool onMouse(const MouseEvent& ev) override;
     bool onMotion(const MotionEvent& ev) override;
     bool onScroll(const ScrollEvent& ev) override;
+    bool onKeyboard(const KeyboardEvent& ev) override;
 
     void onNanoDisplay() override;
 

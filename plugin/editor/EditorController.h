@@ -32,6 +32,7 @@ class EditorController {
     // The drag of a proposal out of the window (ProposalDrag.h).
     ProposalDrag::Phase dragPhase() const { return drag.phase(); }
     const std::string& dragPath() const { return drag.path(); }
+    const ProposalDrag& proposalDrag() const { return drag; }
     // The window closes: a running drag ends.
     void close();
 

@@ -103,4 +103,19 @@ float playheadX(float position) {
     return kViewLeft + position * kViewWidth * 0.01f;
 }
 
+namespace {
+WindowSize scaled(unsigned width, unsigned height, double scale) {
+    const double s = std::isfinite(scale) && scale > 1.0 ? scale : 1.0;
+    return {static_cast<unsigned>(width * s), static_cast<unsigned>(height * s)};
+}
+} // namespace
+
+WindowSize defaultWindowSize(double scale) {
+    return scaled(kDefaultWindowWidth, kDefaultWindowHeight, scale);
+}
+
+WindowSize minimumWindowSize(double scale) {
+    return scaled(kMinimumWindowWidth, kMinimumWindowHeight, scale);
+}
+
 } // namespace brinmoor

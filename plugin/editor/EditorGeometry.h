@@ -107,6 +107,20 @@ struct Rect {
 // A window position in pixels, in design units for a window of the given size.
 DesignPoint toDesign(double x, double y, double windowWidth, double windowHeight);
 
+// The window in pixels: it opens at 900 x 650 times the screen's scale factor and can be made no
+// smaller than 720 x 520 times it, both of the design space's aspect ratio.
+constexpr unsigned kDefaultWindowWidth = 900;
+constexpr unsigned kDefaultWindowHeight = 650;
+constexpr unsigned kMinimumWindowWidth = 720;
+constexpr unsigned kMinimumWindowHeight = 520;
+struct WindowSize {
+    unsigned width;
+    unsigned height;
+};
+// A scale below 1 or not finite counts as 1.
+WindowSize defaultWindowSize(double scale);
+WindowSize minimumWindowSize(double scale);
+
 struct KnobSpec {
     int parameter;
     float centreX;

@@ -119,6 +119,8 @@ void ProposalDrag::refuse(const std::string& message) {
 // A file is removed only when no host took it; one a host may still read stays.
 void ProposalDrag::finish(DragOutcome outcome) {
     current = Phase::Idle;
+    ++ended;
+    last = outcome;
     switch (outcome) {
     case DragOutcome::Delivered:
         s.statusMessage = kDragDeliveredText + fileNameOf(filePath) + ".";

@@ -62,6 +62,9 @@ class ProposalDrag {
     Phase phase() const { return current; }
     // The file of the drag running or last started.
     const std::string& path() const { return filePath; }
+    // How many drags have ended, and how the last one did (Running before the first).
+    int endedDrags() const { return ended; }
+    DragOutcome lastOutcome() const { return last; }
 
     // A press that may become a drag of `variant`; ignored while a drag runs.
     void arm(int variant, float x, float y);
@@ -87,6 +90,8 @@ class ProposalDrag {
     float startX = 0.0f;
     float startY = 0.0f;
     std::string filePath;
+    int ended = 0;
+    DragOutcome last = DragOutcome::Running;
     // Every file written this session: a name is never reused while a host may read the file.
     std::vector<std::string> written;
 };

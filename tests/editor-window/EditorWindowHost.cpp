@@ -40,6 +40,8 @@ namespace {
 
 constexpr uint32_t kBlockFrames = 512;
 constexpr double kSampleRate = 48000.0;
+// No scale of the host's own: the framework's applies (DPF_SCALE_FACTOR, else the display's).
+constexpr double kFrameworksScale = 0.0;
 
 class WindowHost {
   public:
@@ -47,7 +49,7 @@ class WindowHost {
         : snapshotPath(std::move(snapshot)),
           plugin(announce(this), nullptr, &requestParameterChange, &acceptStateUpdate),
           ui(this, 0, kSampleRate, &editParameter, &setParameterFromUi, &setStateFromUi, nullptr, nullptr,
-             nullptr, nullptr, plugin.getInstancePointer(), 1.0) {
+             nullptr, nullptr, plugin.getInstancePointer(), kFrameworksScale) {
         d_nextBufferSize = 0;
         d_nextSampleRate = 0.0;
         plugin.activate();
@@ -181,7 +183,10 @@ class WindowHost {
         for (char& c : view)
             if (c == '\n') c = '|';
         out << "view " << view << '\n';
-        if (createdWindow != nullptr) out << "statusline " << createdWindow->statusLineText() << '\n';
+        if (createdWindow != nullptr) {
+            out << "statusline " << createdWindow->statusLineText() << '\n';
+            out << "drag " << createdWindow->dragText() << '\n';
+        }
         out << "gestures";
         for (const std::string& g : gestures)
             out << ' ' << g;

@@ -173,3 +173,23 @@ TEST(EditorGeometry, SectionBandIsAtLeastOneUnitWide) {
 }
 
 } // namespace
+
+TEST(EditorWindowSize, TheWindowOpensAtItsSizeTimesTheScreensScale) {
+    struct Case {
+        double scale;
+        unsigned width, height, minimumWidth, minimumHeight;
+    };
+    const Case cases[] = {
+        {1.0, 900, 650, 720, 520}, {2.0, 1800, 1300, 1440, 1040},      {1.5, 1350, 975, 1080, 780},
+        {0.5, 900, 650, 720, 520}, {std::nan(""), 900, 650, 720, 520},
+    };
+    for (const Case& c : cases) {
+        const WindowSize size = defaultWindowSize(c.scale);
+        const WindowSize minimum = minimumWindowSize(c.scale);
+        EXPECT_EQ(size.width, c.width) << c.scale;
+        EXPECT_EQ(size.height, c.height) << c.scale;
+        EXPECT_EQ(minimum.width, c.minimumWidth) << c.scale;
+        EXPECT_EQ(minimum.height, c.minimumHeight) << c.scale;
+        EXPECT_LE(minimum.width, size.width);
+    }
+}
