@@ -23,9 +23,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # -static makes the linker take the archive form of libgcc, libstdc++ and winpthread for DLLs and
-# executables alike; the Windows system libraries stay import libraries.
+# executables alike; the Windows system libraries stay import libraries. No link time in the PE
+# header: two builds of one commit give the same bytes.
 foreach(_kind EXE SHARED MODULE)
-  set(CMAKE_${_kind}_LINKER_FLAGS_INIT "-static")
+  set(CMAKE_${_kind}_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 endforeach()
 
 # Test programs run under Wine when it is installed (ctest prefixes every test command with it).
