@@ -27,7 +27,8 @@ const char* BrinmoorPlugin::getHomePage() const {
     return "https://brinmoor.audio/assistant";
 }
 const char* BrinmoorPlugin::getLicense() const {
-    return "Proprietary, (c) Brinmoor; includes DPF under the ISC licence";
+    // The product and DPF, which it includes, are both under ISC; LV2 hosts see it as the SPDX id.
+    return "ISC";
 }
 uint32_t BrinmoorPlugin::getVersion() const {
     return d_version(BRINMOOR_VERSION_MAJOR, BRINMOOR_VERSION_MINOR, BRINMOOR_VERSION_MICRO);
