@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: ISC
 #pragma once
 
-#include "CaptureEvent.h"
+#include "CaptureRecorder.h"
 #include "DeferredSynth.h"
 #include "GuideSynth.h"
 #include "MidiFileReader.h"
 #include "OutputGain.h"
 #include "ParameterIndex.h"
 #include "Phrase.h"
+#include "PreviewPlayer.h"
 #include "ProposalScratch.h"
 #include "ProposalSet.h"
 #include "RealtimeHost.h"
@@ -120,11 +121,26 @@ class AssistantProcessor {
     // Worker: builds into a spare set, holding stateMutex only to take the set.
     std::unique_ptr<ProposalSet> buildSetUnlocked(const Phrase& source, const GenerationSettings& settings);
 
-    // Process loop (ProcessLoop.cpp); audio thread only.
+    // Process loop (ProcessLoop.cpp); audio thread only. `run` is the list of these steps.
+    struct Block; // what one block works with, from its prologue through its samples
     void reportHostUpdates(RealtimeHost& host);
+    const ProposalSet* announceSetInUse();
     bool controlCapture(RealtimeHost& host); // starts, continues or ends a capture; true = capturing
-    void endCapture();                       // hands the capture to the worker
     void dropRecordRequest();                // record back to 0, reported to the host
+    // The steps that take a Block: inline, defined and used in ProcessLoop.cpp only, so that the
+    // block's values never leave run's registers.
+    inline Block startBlock(RealtimeHost& host);
+    inline void renderStretch(Block& block, float** outputs, uint32_t start, uint32_t count,
+                              RealtimeHost& host);
+    inline void renderFrame(Block& block, uint32_t frame, uint32_t f, DeferredSynth& live,
+                            DeferredSynth& previewOut, RealtimeHost& host);
+    inline void takeMidiDue(Block& block, uint32_t frame, bool bypassed, DeferredSynth& live,
+                            RealtimeHost& host);
+    inline void advanceCapture(Block& block);
+    inline void advancePreview(Block& block, DeferredSynth& previewOut);
+    inline void followLevel(Block& block);
+    inline void mixStretch(Block& block, float** outputs, uint32_t start, uint32_t count);
+    inline void endBlock(const Block& block);
 
     // ---- Shared with the audio thread: atomics only --------------------------------------------
     // Parameter slots in index order, read by every thread. Written by the host's threads
@@ -154,15 +170,9 @@ class AssistantProcessor {
     RestoreMachine restore;
     std::atomic<bool> restoreRebuildRequested{false};
 
-    // Capture hand-over: the audio thread fills captureEvents, then sets captureReady; the worker
-    // reads them and clears captureBusy. The events are plain data guarded by that protocol.
-    std::atomic<bool> captureReady{false};
-    std::atomic<bool> captureBusy{false};
-    std::atomic<bool> captureOverflow{false};
-    std::atomic<uint32_t> captureCount{0};
-    std::atomic<double> captureEndTime{0.0};
-    std::atomic<double> captureTempo{100.0};
-    std::array<CaptureEvent, kMaxCaptureEvents> captureEvents{};
+    // The recording of the MIDI input and its hand-over to the worker (CaptureRecorder.h says which
+    // thread calls what).
+    CaptureRecorder capture;
 
     // ---- Guarded by stateMutex (state threads and the worker; never the audio thread) ----------
     mutable std::mutex stateMutex;
@@ -193,18 +203,10 @@ class AssistantProcessor {
     JobObserver jobObserver;
 
     // ---- Audio thread only (ProcessLoop.cpp) -----------------------------------------------------
-    GuideSynth liveSynth;        // notes played on the MIDI input
-    GuideSynth previewSynth;     // the previewed variant
-    MixFrames mixFrames;         // one stretch of a block, mixed once both synthesizers rendered it
-    uint64_t lastGeneration = 0; // of the set seen by the previous block; 0 = none
-    int32_t lastVariation = -1;
-    double playheadBeats = 0.0;
-    std::size_t nextEvent = 0;             // next PlaybackEvent of the previewed variant
+    GuideSynth liveSynth;                  // notes played on the MIDI input
+    PreviewPlayer preview;                 // the previewed variant (PreviewPlayer.h)
+    MixFrames mixFrames;                   // one stretch of a block, mixed once both synthesizers rendered it
     float outputGain = kInitialOutputGain; // smoothed linear gain (OutputGain.h)
-    float previewFade = 0.0f;
-    bool wasPlaying = false;
-    bool recording = false;
-    double captureElapsed = 0.0; // seconds since the capture started
 
     // ---- Worker thread only ----------------------------------------------------------------------
     ProposalScratch buildScratch;    // working memory of every build, kept between builds

@@ -17,7 +17,6 @@ constexpr uint64_t bitOf(int index) {
     return uint64_t{1} << index;
 }
 
-constexpr double kPreviewTailBeats = 0.15; // the last note's release is heard before the end
 constexpr double kFadeSeconds = 0.005;
 constexpr double kPeakFloor = 3.16228e-5; // about -90 dB
 constexpr float kPeakFloorDb = -90.0f;    // the outpeak parameter's minimum
@@ -35,26 +34,61 @@ int variantIndex(float variation) {
 
 } // namespace
 
+// The steps that take a Block are inlined into run: the block never has an address of its own, so
+// its working values stay in registers as they did when run was written as one function (an
+// out-of-line step would make the compiler reload them after every store to the mix frames).
+#if defined(__GNUC__)
+#define BRINMOOR_BLOCK_STEP inline __attribute__((always_inline))
+#else
+#define BRINMOOR_BLOCK_STEP inline
+#endif
+
+// What one block works with: worked out in its prologue, carried through its samples in locals
+// (members would be reloaded after every store to the mix frames).
+struct AssistantProcessor::Block {
+    const ProposalSet* set = nullptr; // announced in setInUse until the block ends
+    std::size_t variant = 0;
+    double length = 0.0;  // of the variant, in beats
+    bool playing = false; // the preview plays in this block (until it runs out)
+    bool rec = false;     // the capture records in this block (until its limit)
+    double beatsPerSample = 0.0;
+    double secondsPerSample = 0.0;
+    float fadeStep = 0.0f;
+    // The next unprocessed MIDI event, fetched once, waits here for its frame.
+    uint32_t midiCount = 0;
+    uint32_t nextMidi = 0;
+    HostMidiEvent event;
+    float levelDb = 0.0f;
+    float targetGain = 0.0f;
+    float gain = 0.0f; // the smoothed output gain, kept in outputGain between blocks
+    float fade = 0.0f; // the preview's fade, kept by the preview between blocks
+    float peak = 0.0f;
+};
+
 void AssistantProcessor::activate(double sampleRate) {
     stopPreview();
-    if (paramValues[kRecord].exchange(0.0f) != 0.0f) pendingHostUpdates.fetch_or(bitOf(kRecord));
+    dropRecordRequest();
     // A capture cut short by re-activation is handed to the worker like a stopped one, so the notes
-    // played so far are kept and captureBusy is cleared once they are converted.
-    if (recording) endCapture();
+    // played so far are kept and the recorder is released once they are converted.
+    if (capture.recording()) capture.end(false);
     liveSynth.setSampleRate(sampleRate);
-    previewSynth.setSampleRate(sampleRate);
-    lastGeneration = 0;
-    playheadBeats = 0.0;
-    nextEvent = 0;
-    lastVariation = -1;
-    wasPlaying = false;
-    recording = false;
-    previewFade = 0.0f;
+    preview.setSampleRate(sampleRate);
+    preview.reset();
 }
 
 void AssistantProcessor::sampleRateChanged(double sampleRate) {
     liveSynth.setSampleRate(sampleRate);
-    previewSynth.setSampleRate(sampleRate);
+    preview.setSampleRate(sampleRate);
+}
+
+void AssistantProcessor::run(float** outputs, uint32_t frames, RealtimeHost& host) {
+    reportHostUpdates(host);
+    Block block = startBlock(host);
+    // The block goes in stretches of at most MixFrames::kFrames.
+    for (uint32_t start = 0; start < frames; start += MixFrames::kFrames)
+        renderStretch(block, outputs, start, std::min(frames - start, MixFrames::kFrames), host);
+    endBlock(block);
+    reportHostUpdates(host); // changes made during the block reach the host in the same call
 }
 
 void AssistantProcessor::reportHostUpdates(RealtimeHost& host) {
@@ -65,10 +99,40 @@ void AssistantProcessor::reportHostUpdates(RealtimeHost& host) {
                                              paramValues[static_cast<std::size_t>(i)].load());
 }
 
-void AssistantProcessor::endCapture() {
-    recording = false;
-    captureEndTime.store(captureElapsed);
-    captureReady.store(true);
+// The set this block reads, announced so that the worker does not free it meanwhile: announced
+// again until the published set did not change in between.
+const ProposalSet* AssistantProcessor::announceSetInUse() {
+    const ProposalSet* set = nullptr;
+    do {
+        set = currentSet.load();
+        setInUse.exchange(set);
+    } while (currentSet.load() != set);
+    return set;
+}
+
+BRINMOOR_BLOCK_STEP AssistantProcessor::Block AssistantProcessor::startBlock(RealtimeHost& host) {
+    Block b;
+    b.set = announceSetInUse();
+    const int variant = variantIndex(paramValues[kVariation].load());
+    // A proposal cannot be previewed while the settings are dirty; the source copy (0) can.
+    const bool wantPlay = paramValues[kPlay].load() > 0.5f && b.set != nullptr &&
+                          paramValues[kBypass].load() < 0.5f && (variant == 0 || !settingsDirty.load());
+    b.rec = controlCapture(host);
+    b.playing = preview.startBlock(b.set, variant, wantPlay, rewindRequest.exchange(-1.0f) >= 0.0f);
+    b.variant = static_cast<std::size_t>(variant);
+    b.length = b.set != nullptr ? b.set->lengths[b.variant] : 0.0;
+
+    const double rate = host.sampleRate();
+    b.fadeStep = static_cast<float>(1.0 / (kFadeSeconds * rate));
+    b.beatsPerSample = static_cast<double>(paramValues[kTempo].load()) / (60.0 * rate);
+    b.secondsPerSample = 1.0 / rate;
+    b.midiCount = host.midiEventCount();
+    if (b.midiCount > 0) b.event = host.midiEvent(0);
+    b.levelDb = paramValues[kLevel].load();
+    b.targetGain = static_cast<float>(std::pow(10.0, 0.05 * static_cast<double>(b.levelDb)));
+    b.gain = outputGain;
+    b.fade = preview.fadeLevel();
+    return b;
 }
 
 void AssistantProcessor::dropRecordRequest() {
@@ -77,219 +141,139 @@ void AssistantProcessor::dropRecordRequest() {
 
 bool AssistantProcessor::controlCapture(RealtimeHost& host) {
     if (paramValues[kRecord].load() > 0.5f && paramValues[kBypass].load() < 0.5f) {
-        if (recording) return true;
-        if (captureBusy.load()) {
+        if (capture.recording()) return true;
+        if (capture.busy()) {
             dropRecordRequest(); // the previous capture is still being converted
             return false;
         }
-        captureCount.store(0);
-        captureOverflow.store(false);
-        captureElapsed = 0.0;
         const HostTimePosition position = host.timePosition();
         if (position.bbtValid && std::isfinite(position.beatsPerMinute)) {
             const float tempo = static_cast<float>(clampTempo(position.beatsPerMinute));
             if (paramValues[kTempo].exchange(tempo) != tempo) pendingHostUpdates.fetch_or(bitOf(kTempo));
         }
-        captureTempo.store(static_cast<double>(paramValues[kTempo].load()));
-        captureBusy.store(true);
+        capture.start(static_cast<double>(paramValues[kTempo].load()));
         return true;
     }
-    if (recording) endCapture();
+    if (capture.recording()) capture.end(false);
     return false;
 }
 
-void AssistantProcessor::run(float** outputs, uint32_t frames, RealtimeHost& host) {
-    // ---- Block prologue ----
-    reportHostUpdates(host);
+// Within a stretch, the synthesizers' samples are owed until something changes their voices
+// (DeferredSynth), then rendered as runs; the frames are mixed at the end of the stretch in the
+// same order and with the same values as sample by sample.
+BRINMOOR_BLOCK_STEP void AssistantProcessor::renderStretch(Block& b, float** outputs, uint32_t start,
+                                                           uint32_t count, RealtimeHost& host) {
+    DeferredSynth live(liveSynth, mixFrames.live.data());
+    DeferredSynth previewOut(preview.voices(), mixFrames.preview.data());
+    for (uint32_t f = 0; f < count; ++f)
+        renderFrame(b, start + f, f, live, previewOut, host);
+    live.flush();
+    previewOut.flush();
+    mixStretch(b, outputs, start, count);
+}
 
-    const ProposalSet* set = nullptr;
-    do {
-        set = currentSet.load();
-        setInUse.exchange(set);
-    } while (currentSet.load() != set);
+// One sample: the MIDI input due, the capture clock, the preview, the fade and gain, and what the
+// two synthesizers owe for it.
+BRINMOOR_BLOCK_STEP void AssistantProcessor::renderFrame(Block& b, uint32_t frame, uint32_t f,
+                                                         DeferredSynth& live, DeferredSynth& previewOut,
+                                                         RealtimeHost& host) {
+    const bool bypassed = paramValues[kBypass].load() > 0.5f;
+    takeMidiDue(b, frame, bypassed, live, host);
+    if (b.rec) advanceCapture(b);
+    if (b.set != nullptr && b.playing) advancePreview(b, previewOut);
+    b.fade = b.playing ? std::min(1.0f, b.fade + b.fadeStep) : std::max(0.0f, b.fade - b.fadeStep);
+    followLevel(b);
 
-    const int variant = variantIndex(paramValues[kVariation].load());
-    const bool wantPlay = paramValues[kPlay].load() > 0.5f && set != nullptr &&
-                          paramValues[kBypass].load() < 0.5f && (variant == 0 || !settingsDirty.load());
+    const int sound = std::clamp(static_cast<int>(paramValues[kSound].load()), 0, 2);
+    live.due(f, sound);
+    // The preview voices are not advanced while it is neither playing nor fading out.
+    if (b.playing || b.fade > 0.0f)
+        previewOut.due(f, sound);
+    else
+        mixFrames.preview[f] = 0.0f;
 
-    bool rec = controlCapture(host);
-
-    // A new set is told by its generation, not its address: two publications between blocks can
-    // free the set seen last and allocate the newest in the same place.
-    const uint64_t generation = set != nullptr ? set->generation : 0;
-    if (generation != lastGeneration || variant != lastVariation) {
-        previewSynth.silenceAll();
-        playheadBeats = 0.0;
-        nextEvent = 0;
-        lastGeneration = generation;
-        lastVariation = variant;
+    if (bypassed) {
+        live.voices().releaseAll();
+        previewOut.voices().releaseAll();
     }
-    if (rewindRequest.exchange(-1.0f) >= 0.0f) {
-        previewSynth.silenceAll();
-        playheadBeats = 0.0;
-        nextEvent = 0;
-    }
-    const std::size_t v = static_cast<std::size_t>(variant);
-    const double length = set != nullptr ? set->lengths[v] : 0.0;
-    if (wantPlay && !wasPlaying && playheadBeats >= length + kPreviewTailBeats) {
-        playheadBeats = 0.0;
-        nextEvent = 0;
-        previewSynth.silenceAll();
-    }
-    wasPlaying = wantPlay;
-    bool playing = wantPlay;
-    recording = rec;
+    mixFrames.muted[f] = bypassed;
+    mixFrames.gain[f] = b.gain;
+    mixFrames.fade[f] = b.fade;
+}
 
-    const double rate = host.sampleRate();
-    const double tempo = static_cast<double>(paramValues[kTempo].load());
-    const float fadeStep = static_cast<float>(1.0 / (kFadeSeconds * rate));
-    const double beatsPerSample = tempo / (60.0 * rate);
-    const double secondsPerSample = 1.0 / rate;
-
-    // ---- Per sample ----
-    // The next unprocessed event is fetched once and waits here for its frame.
-    const uint32_t midiCount = host.midiEventCount();
-    uint32_t nextMidi = 0;
-    HostMidiEvent event;
-    if (midiCount > 0) event = host.midiEvent(0);
-    float levelDb = paramValues[kLevel].load();
-    float targetGain = static_cast<float>(std::pow(10.0, 0.05 * static_cast<double>(levelDb)));
-    float peak = 0.0f;
-    float* left = outputs[0];
-    float* right = outputs[1];
-
-    // Held in locals through the block: the mix frames' float stores would otherwise make the
-    // compiler reload the members every sample.
-    float gain = outputGain;
-    float fade = previewFade;
-
-    // The block goes in stretches of at most MixFrames::kFrames. Within one, the synthesizers'
-    // samples are owed until something changes their voices (DeferredSynth), then rendered as runs;
-    // the frames are mixed at the end of the stretch in the same order and with the same values as
-    // sample by sample.
-    for (uint32_t stretchStart = 0; stretchStart < frames; stretchStart += MixFrames::kFrames) {
-        const uint32_t stretchFrames = std::min(frames - stretchStart, MixFrames::kFrames);
-        DeferredSynth live(liveSynth, mixFrames.live.data());
-        DeferredSynth preview(previewSynth, mixFrames.preview.data());
-
-        for (uint32_t f = 0; f < stretchFrames; ++f) {
-            const uint32_t i = stretchStart + f;
-            const bool bypassed = paramValues[kBypass].load() > 0.5f;
-
-            while (nextMidi < midiCount && event.frame <= i) {
-                const MidiMessage m = parseMidiEvent(event);
-                if (++nextMidi < midiCount) event = host.midiEvent(nextMidi);
-                if (m.action == MidiAction::Ignored) continue;
-                if (m.action == MidiAction::AllNotesOff) {
-                    live.voices().releaseAll();
-                    continue;
-                }
-                const bool isOn = m.action == MidiAction::NoteOn;
-                if (!bypassed) {
-                    if (isOn)
-                        live.voices().startVoice(m.pitch, m.channel, m.velocity);
-                    else
-                        live.voices().releaseVoice(m.pitch, m.channel);
-                }
-                if (rec) {
-                    const uint32_t count = captureCount.load();
-                    if (count < kMaxCaptureEvents) {
-                        captureEvents[count] =
-                            CaptureEvent{captureElapsed, m.pitch, m.velocity, m.channel, isOn};
-                        captureCount.store(count + 1);
-                    } else {
-                        captureOverflow.store(true);
-                    }
-                }
-            }
-
-            if (rec) {
-                captureElapsed += secondsPerSample;
-                if (captureElapsed >= kCaptureSeconds) {
-                    dropRecordRequest();
-                    // The notice flag goes first: the worker may take the capture as soon as it is ready.
-                    captureOverflow.store(true);
-                    endCapture();
-                    rec = false;
-                }
-            }
-
-            if (set != nullptr && playing) {
-                const std::vector<PlaybackEvent>& events = set->events[v];
-                while (nextEvent < events.size() && playheadBeats >= events[nextEvent].time) {
-                    const PlaybackEvent& e = events[nextEvent++];
-                    if (!e.isOn)
-                        preview.voices().releaseVoice(e.pitch, e.channel);
-                    else if (e.pitch >= 0 && e.pitch <= 127 && e.velocity >= 1)
-                        preview.voices().startVoice(e.pitch, e.channel, e.velocity);
-                }
-                playheadBeats += beatsPerSample;
-                if (playheadBeats >= length + kPreviewTailBeats) {
-                    if (paramValues[kLoop].load() > 0.5f) {
-                        playheadBeats = 0.0;
-                        nextEvent = 0;
-                        preview.voices().silenceAll();
-                    } else {
-                        stopPreview();
-                        wasPlaying = false;
-                        preview.voices().releaseAll();
-                        playing = false;
-                    }
-                }
-            }
-
-            fade = playing ? std::min(1.0f, fade + fadeStep) : std::max(0.0f, fade - fadeStep);
-
-            const float level = paramValues[kLevel].load();
-            if (level != levelDb) {
-                levelDb = level;
-                targetGain = static_cast<float>(std::pow(10.0, 0.05 * static_cast<double>(levelDb)));
-            }
-            gain = smoothedGain(gain, targetGain);
-
-            const int sound = std::clamp(static_cast<int>(paramValues[kSound].load()), 0, 2);
-            live.due(f, sound);
-            // The preview voices are not advanced while it is neither playing nor fading out.
-            if (playing || fade > 0.0f)
-                preview.due(f, sound);
+// Every MIDI event whose frame has come: monitored through the live synthesizer, and recorded.
+BRINMOOR_BLOCK_STEP void AssistantProcessor::takeMidiDue(Block& b, uint32_t frame, bool bypassed,
+                                                         DeferredSynth& live, RealtimeHost& host) {
+    while (b.nextMidi < b.midiCount && b.event.frame <= frame) {
+        const MidiMessage m = parseMidiEvent(b.event);
+        if (++b.nextMidi < b.midiCount) b.event = host.midiEvent(b.nextMidi);
+        if (m.action == MidiAction::Ignored) continue;
+        if (m.action == MidiAction::AllNotesOff) {
+            live.voices().releaseAll();
+            continue;
+        }
+        const bool isOn = m.action == MidiAction::NoteOn;
+        if (!bypassed) {
+            if (isOn)
+                live.voices().startVoice(m.pitch, m.channel, m.velocity);
             else
-                mixFrames.preview[f] = 0.0f;
-
-            if (bypassed) {
-                live.voices().releaseAll();
-                preview.voices().releaseAll();
-            }
-            mixFrames.muted[f] = bypassed;
-            mixFrames.gain[f] = gain;
-            mixFrames.fade[f] = fade;
+                live.voices().releaseVoice(m.pitch, m.channel);
         }
-        live.flush();
-        preview.flush();
-
-        for (uint32_t f = 0; f < stretchFrames; ++f) {
-            const float x =
-                mixFrames.muted[f]
-                    ? 0.0f
-                    : mixFrames.gain[f] * (mixFrames.live[f] + mixFrames.preview[f] * mixFrames.fade[f]);
-            const float y = std::tanh(x);
-            left[stretchStart + f] = y;
-            right[stretchStart + f] = y;
-            peak = std::max(peak, std::fabs(y));
-        }
+        if (b.rec) capture.record(m, isOn);
     }
+}
 
-    outputGain = gain;
-    previewFade = fade;
+// The capture's clock; at its limit the capture ends by itself and `record` returns to 0.
+BRINMOOR_BLOCK_STEP void AssistantProcessor::advanceCapture(Block& b) {
+    if (!capture.advance(b.secondsPerSample)) return;
+    dropRecordRequest();
+    capture.end(true);
+    b.rec = false;
+}
 
-    // ---- Block epilogue ----
-    float position = 0.0f;
-    if (set != nullptr && length > 0.0)
-        position = std::max(std::min(static_cast<float>(playheadBeats / length * 100.0), 100.0f), 0.0f);
-    paramValues[kPosition].exchange(position);
-    paramValues[kOutPeak].exchange(peakDecibels(peak));
+// The preview's events due and its playhead; at the end it loops or stops (play back to 0).
+BRINMOOR_BLOCK_STEP void AssistantProcessor::advancePreview(Block& b, DeferredSynth& previewOut) {
+    if (preview.advance(previewOut, b.set->events[b.variant], b.length, b.beatsPerSample)) return;
+    if (paramValues[kLoop].load() > 0.5f) {
+        preview.loopToStart(previewOut);
+    } else {
+        stopPreview();
+        preview.stopAtEnd(previewOut);
+        b.playing = false;
+    }
+}
 
-    setInUse.exchange(nullptr);
-    reportHostUpdates(host);
+// The output gain follows `level` smoothly (OutputGain.h).
+BRINMOOR_BLOCK_STEP void AssistantProcessor::followLevel(Block& b) {
+    const float level = paramValues[kLevel].load();
+    if (level != b.levelDb) {
+        b.levelDb = level;
+        b.targetGain = static_cast<float>(std::pow(10.0, 0.05 * static_cast<double>(b.levelDb)));
+    }
+    b.gain = smoothedGain(b.gain, b.targetGain);
+}
+
+// The stretch's frames, mixed, soft-limited and written to both outputs.
+BRINMOOR_BLOCK_STEP void AssistantProcessor::mixStretch(Block& b, float** outputs, uint32_t start,
+                                                        uint32_t count) {
+    for (uint32_t f = 0; f < count; ++f) {
+        const float x =
+            mixFrames.muted[f]
+                ? 0.0f
+                : mixFrames.gain[f] * (mixFrames.live[f] + mixFrames.preview[f] * mixFrames.fade[f]);
+        const float y = std::tanh(x);
+        outputs[0][start + f] = y;
+        outputs[1][start + f] = y;
+        b.peak = std::max(b.peak, std::fabs(y));
+    }
+}
+
+BRINMOOR_BLOCK_STEP void AssistantProcessor::endBlock(const Block& b) {
+    outputGain = b.gain;
+    preview.keepFadeLevel(b.fade);
+    paramValues[kPosition].exchange(preview.position(b.set, b.length));
+    paramValues[kOutPeak].exchange(peakDecibels(b.peak));
+    setInUse.exchange(nullptr); // from here the worker may free the set
 }
 
 } // namespace brinmoor

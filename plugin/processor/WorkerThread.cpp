@@ -36,7 +36,7 @@ constexpr const char* kKeepOriginalText = "Elige otro nombre para conservar el M
 } // namespace
 
 bool AssistantProcessor::hasRequest() const {
-    return captureReady.load() || importRequested || restoreRequested || restoreRebuildRequested.load() ||
+    return capture.hasReady() || importRequested || restoreRequested || restoreRebuildRequested.load() ||
            generateRequested || exportRequested;
 }
 
@@ -82,7 +82,7 @@ void AssistantProcessor::workerLoop() {
 
 // With stateMutex held: clears the first request in priority order and copies its inputs.
 bool AssistantProcessor::takeJob(JobInputs& job) {
-    if (captureReady.exchange(false)) {
+    if (capture.takeReady()) {
         job.kind = JobKind::Capture;
         refusalShown = false; // a recording the user made since
     } else if (importRequested) {
@@ -139,7 +139,7 @@ void AssistantProcessor::runJob(JobInputs& job) {
         // The phrase, locks, proposals and parameters stay as they were. Only a failed capture
         // frees the recorder: after any other job a capture may still wait to be converted, and
         // a new recording would overwrite its events.
-        if (job.kind == JobKind::Capture) captureBusy.store(false);
+        if (job.kind == JobKind::Capture) capture.release();
         std::lock_guard<std::mutex> lock(stateMutex);
         if (job.kind == JobKind::Restore) endRestore(job);
         statusMessage = e.what();
@@ -148,10 +148,9 @@ void AssistantProcessor::runJob(JobInputs& job) {
 }
 
 void AssistantProcessor::runCaptureJob(JobInputs& job) {
-    // The audio thread does not touch the events until captureBusy is cleared.
-    Phrase captured = captureToPhrase(captureEvents.data(), captureCount.load(), captureEndTime.load(),
-                                      captureTempo.load(), captureOverflow.load());
-    captureBusy.store(false);
+    // The audio thread does not touch the recording until it is released.
+    Phrase captured = capture.toPhrase();
+    capture.release();
     acceptSourcePhrase(std::move(captured), job);
 }
 

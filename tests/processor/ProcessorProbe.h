@@ -26,7 +26,7 @@ struct ProcessorProbe {
     static bool dirty(const AssistantProcessor& p) { return p.settingsDirty.load(); }
     static uint64_t pendingUpdates(const AssistantProcessor& p) { return p.pendingHostUpdates.load(); }
     static float rewindRequest(const AssistantProcessor& p) { return p.rewindRequest.load(); }
-    static bool captureBusy(const AssistantProcessor& p) { return p.captureBusy.load(); }
+    static bool captureBusy(const AssistantProcessor& p) { return p.capture.busy(); }
     static Phrase phrase(const AssistantProcessor& p) {
         Lock lock(p.stateMutex);
         return p.phrase;
@@ -95,13 +95,14 @@ struct ProcessorProbe {
     // What the process loop does when a recording stops.
     static void handOverCapture(AssistantProcessor& p, const std::vector<CaptureEvent>& events,
                                 double endTime, double tempo, bool overflow) {
-        std::copy(events.begin(), events.end(), p.captureEvents.begin());
-        p.captureCount.store(static_cast<uint32_t>(events.size()));
-        p.captureEndTime.store(endTime);
-        p.captureTempo.store(tempo);
-        p.captureOverflow.store(overflow);
-        p.captureBusy.store(true);
-        p.captureReady.store(true);
+        CaptureRecorder& c = p.capture;
+        std::copy(events.begin(), events.end(), c.events.begin());
+        c.count.store(static_cast<uint32_t>(events.size()));
+        c.endTime.store(endTime);
+        c.captureTempo.store(tempo);
+        c.overflow.store(overflow);
+        c.busyFlag.store(true);
+        c.ready.store(true);
     }
 };
 
