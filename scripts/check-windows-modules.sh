@@ -17,6 +17,8 @@ declare -A modules=(
 system_dlls=" kernel32.dll user32.dll gdi32.dll opengl32.dll comdlg32.dll shell32.dll ole32.dll
   oleaut32.dll advapi32.dll shlwapi.dll winmm.dll dwmapi.dll uxtheme.dll imm32.dll version.dll
   msvcrt.dll ucrtbase.dll "
+# One space between names, so that the last name of a line matches as the others do.
+system_dlls=" $(xargs <<<"$system_dlls") "
 
 status=0
 for module in "${!modules[@]}"; do
