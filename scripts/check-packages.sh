@@ -6,7 +6,7 @@
 #     finds its libraries; `brinmoor --version` prints the version; the repo's CLAP and VST3 test
 #     hosts, copied into the root, load the modules from /usr/lib; `lv2ls` lists the LV2 plug-in;
 #     `apt-get purge` leaves none of its files behind; lintian reports no error;
-#   - install.sh installs and uninstalls in a temporary HOME;
+#   - install.sh installs and uninstalls in a temporary HOME, and with --system in the root;
 #   - the Windows zip's modules pass scripts/check-windows-modules.sh and brinmoor.exe runs under
 #     Wine.
 # Needs root (debootstrap, chroot) or sudo. The first run downloads the root (a few minutes); later
@@ -35,7 +35,7 @@ source scripts/packaging/check-deb.sh
 source scripts/packaging/check-archives.sh
 
 check_lintian "$deb"
-check_deb_in_clean_root "$deb" "$version" "${1:-}"
+check_deb_in_clean_root "$deb" "$version" "$tarball" "${1:-}"
 check_install_sh "$tarball" "$version"
 check_windows_zip "$zip" "$version"
 

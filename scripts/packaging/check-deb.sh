@@ -99,8 +99,35 @@ check_lv2ls_in_root() {
   if [ -n "$uri" ] && grep -qxF "$uri" <<<"$listed"; then ok "lv2ls lists $uri"; else fail "lv2ls: $listed"; fi
 }
 
+# install.sh --system in the same root, once the package is gone: the files land in the system's
+# plug-in folders and --uninstall takes every one of them away again (the folders it made stay).
+check_install_sh_system_in_root() {
+  local tarball="$1" before after folder
+  folder="$(basename "$tarball" .tar.gz)"
+  before="$(root_files)"
+  $sudo tar -C "$chroot_dir/tmp" -xzf "$tarball"
+  if ! in_root sh "/tmp/$folder/install.sh" --system >"$work/install-system.log" 2>&1; then
+    fail "install.sh --system: $(tail -n 5 "$work/install-system.log")"
+    return
+  fi
+  local f missing=""
+  for f in /usr/local/lib/vst3/Brinmoor-Assistant.vst3/Contents/x86_64-linux/Brinmoor-Assistant.so \
+    /usr/lib/clap/Brinmoor-Assistant.clap /usr/local/lib/lv2/Brinmoor-Assistant.lv2/manifest.ttl \
+    /usr/local/bin/brinmoor /usr/local/bin/brinmoor-assistant /usr/local/share/man/man1/brinmoor.1; do
+    [ -f "$chroot_dir$f" ] || missing+=" $f"
+  done
+  if [ -z "$missing" ]; then ok "install.sh --system installs into the system folders"; else fail "install.sh --system left out:$missing"; fi
+  in_root sh "/tmp/$folder/install.sh" --system --uninstall >>"$work/install-system.log" 2>&1 || fail "install.sh --system --uninstall"
+  $sudo rm -rf "${chroot_dir:?}/tmp/$folder"
+  after="$(root_files)"
+  # Only folders may differ: the ones install.sh made.
+  local extra
+  extra="$(comm -13 <(echo "$before") <(echo "$after") | while read -r p; do [ -d "$chroot_dir$p" ] || echo "$p"; done)"
+  if [ -z "$extra" ]; then ok "install.sh --system --uninstall removes every file"; else fail "install.sh --system --uninstall left: $extra"; fi
+}
+
 check_deb_in_clean_root() {
-  local deb="$1" version="$2" keep="$3" before after packages_before packages_after out
+  local deb="$1" version="$2" tarball="$3" keep="$4" before after packages_before packages_after out
   chroot_dir="$work/root"
   trap '$sudo umount "$chroot_dir/proc" 2>/dev/null || true' EXIT
   make_clean_root "$chroot_dir"
@@ -133,6 +160,7 @@ check_deb_in_clean_root() {
     fail "files left behind or removed by the purge:"
     diff <(echo "$before") <(echo "$after") | head -n 20
   fi
+  check_install_sh_system_in_root "$tarball"
   $sudo umount "$chroot_dir/proc" 2>/dev/null || true
   trap - EXIT
   [ "$keep" = "--keep-root" ] || $sudo rm -rf "$chroot_dir"
