@@ -24,6 +24,10 @@ suffix="${BRINMOOR_VERSION_SUFFIX:-}"
 # Files the packages copy from the source tree are written with these permissions whatever the
 # clone's umask.
 umask 022
+# ccache with a base_dir hands the compiler paths relative to the build folder, which
+# -ffile-prefix-map does not map: the binaries would then depend on whether ccache ran. Without
+# it the compiler always sees absolute paths, mapped away the same in every clone.
+export CCACHE_BASEDIR=
 
 echo "== Linux build (build-release)"
 cmake --preset release -DBRINMOOR_VERSION_SUFFIX="$suffix" >/dev/null
