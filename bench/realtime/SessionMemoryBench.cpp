@@ -6,6 +6,7 @@
 // round ends with, counted exactly, whose growth after the first round should be none too. Wall
 // time is reported too, but the figures here are memory.
 
+#include "ScratchFolder.h"
 #include "SessionRounds.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +33,8 @@ struct Rounds {
 };
 
 void runRounds(Rounds& rounds, uint32_t notes) {
-    const std::string path = "/tmp/brinmoor-session-memory-" + std::to_string(getpid()) + ".mid";
+    const ScratchFolder folder("brinmoor-session-memory");
+    const std::string path = folder / "phrase.mid";
     if (!writeMidiFile(path, phraseOfNotes(notes))) {
         rounds.failed = true;
         return;
@@ -49,7 +51,6 @@ void runRounds(Rounds& rounds, uint32_t notes) {
             rounds.rests[round - 1] = residentKiB();
         }
     }
-    std::remove(path.c_str());
 }
 
 // Each session runs in a child process of its own: in this one, a session would start from memory

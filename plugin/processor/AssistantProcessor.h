@@ -163,6 +163,9 @@ class AssistantProcessor {
     // -1 none; else rewind the preview. Set by setState ("start"), taken by the audio thread.
     std::atomic<float> rewindRequest{-1.0f};
     std::atomic<bool> shutdownRequested{false}; // set by the destructor, read by the worker
+    // Passes of the worker's loop begun so far: written by the worker, read by tests that must
+    // show that something did not happen.
+    std::atomic<uint64_t> workerWakeUps{0};
     // Which host calls belong to a project being reopened (RestoreMachine.h). Moved by setState and
     // the worker under stateMutex; setParameterValue asks it lock-free whether a changed setting is
     // part of the restore, and then raises restoreRebuildRequested (any thread; taken by the worker,

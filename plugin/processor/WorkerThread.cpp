@@ -54,6 +54,7 @@ bool AssistantProcessor::resultOvertaken(const JobInputs& job) const {
 
 void AssistantProcessor::workerLoop() {
     for (;;) {
+        workerWakeUps.fetch_add(1);
         JobInputs job;
         JobObserver observer;
         {

@@ -3,6 +3,8 @@
 # The unit tests (ctest label "unit") under AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../stage-trap.sh"
+# Test deadlines stretched (tests/support/Waiting.h): ASan and UBSan make the worker about three times slower.
+export BRINMOOR_TEST_TIME_SCALE="${BRINMOOR_TEST_TIME_SCALE:-3}"
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 cmake --preset asan-ubsan >/dev/null
 cmake --build build-asan -j "$(nproc)"

@@ -7,6 +7,8 @@
 # prefix inside the build folder. About 10 minutes on 2 cores, most of it compiling.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../stage-trap.sh"
+# Test deadlines stretched (tests/support/Waiting.h): the tests run as Windows programs under Wine.
+export BRINMOOR_TEST_TIME_SCALE="${BRINMOOR_TEST_TIME_SCALE:-3}"
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 build=build-windows-check
 

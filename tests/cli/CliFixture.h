@@ -7,6 +7,7 @@
 #include "MidiFileWriter.h"
 #include "Music.h"
 #include "Phrase.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace brinmoor::test {
@@ -46,15 +47,15 @@ inline void writeBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
 
 class BrinmoorCli : public ::testing::Test {
   protected:
+    std::unique_ptr<ScratchFolder> scratch; // this test's own folder
     fs::path dir;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("brinmoor-cli-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        scratch = std::make_unique<ScratchFolder>(
+            std::string("brinmoor-cli-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = scratch->folder();
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { scratch.reset(); }
 
     CommandResult brinmoor(const std::string& args) {
         const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";

@@ -7,6 +7,7 @@
 #include "MidiFileWriter.h"
 #include "Music.h"
 #include "ParameterIndex.h"
+#include "Waiting.h"
 #include "WavFileReader.h"
 
 #include <gtest/gtest.h>
@@ -152,14 +153,15 @@ class PluginExport {
 
   private:
     void waitForStatus(int wanted) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const int status = int(processor.getParameterValue(kStatus));
-            if (status == wanted) return;
-            ASSERT_NE(status, 6) << processor.infoText();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        FAIL() << "status " << wanted << " never came: " << processor.infoText();
+        int status = 0;
+        const bool came = test::waitFor(
+            [&] {
+                status = int(processor.getParameterValue(kStatus));
+                return status == wanted || status == 6;
+            },
+            test::kDefaultWait, std::chrono::milliseconds(2));
+        ASSERT_NE(status, 6) << processor.infoText();
+        if (!came) FAIL() << "status " << wanted << " never came: " << processor.infoText();
     }
 
     AssistantProcessor processor;

@@ -6,6 +6,7 @@
 #include "MidiFileWriter.h"
 #include "Music.h"
 #include "ProcessorProbe.h"
+#include "ScratchFolder.h"
 #include "StateTexts.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +37,8 @@ Phrase phraseNumber(int n) {
     return p;
 }
 
-std::string writeSourceFile() {
-    const std::string path = testing::TempDir() + "brinmoor-concurrency-source.mid";
+std::string writeSourceFile(const test::ScratchFolder& folder) {
+    const std::string path = folder / "source.mid";
     const std::vector<uint8_t> bytes = buildMidiFileBytes(phraseNumber(3), kExportAll);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -55,8 +56,9 @@ template <typename Body> std::thread repeat(std::atomic<long>& rounds, Clock::ti
 }
 
 TEST(ProcessorConcurrency, EveryThreadAtOnce) {
-    const std::string source = writeSourceFile();
-    const std::string exported = testing::TempDir() + "brinmoor-concurrency-export.mid";
+    const test::ScratchFolder folder("brinmoor-concurrency");
+    const std::string source = writeSourceFile(folder);
+    const std::string exported = folder / "export.mid";
     std::atomic<long> stateRounds{0}, pollRounds{0}, automationRounds{0}, audioRounds{0};
     std::atomic<long> unreadableViews{0}, setsRead{0};
     {
@@ -148,7 +150,6 @@ TEST(ProcessorConcurrency, EveryThreadAtOnce) {
         P::announce(p, nullptr);
         // The processor is destroyed here with whatever job is running: it must finish and free.
     }
-    std::remove(exported.c_str());
     EXPECT_EQ(unreadableViews.load(), 0);
     EXPECT_GT(stateRounds.load(), 100);
     EXPECT_GT(pollRounds.load(), 10);
@@ -166,6 +167,8 @@ TEST(ProcessorConcurrency, PublicationNeverFreesTheAnnouncedSet) {
     std::thread host = repeat(generateRounds, end, [&](long round) {
         p.setParameterValue(kSeed, static_cast<float>(round % 9000));
         p.setState("generate", "");
+        // A fixed pause is the point: a host that asks again and again, leaving the worker room
+        // to publish between requests.
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     });
     std::thread audio = repeat(audioRounds, end, [&](long) {

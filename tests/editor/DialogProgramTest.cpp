@@ -3,6 +3,8 @@
 // read), how their exit reads, and real child processes polled without ever waiting for them.
 
 #include "DialogProgram.h"
+#include "ScratchFolder.h"
+#include "Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +25,12 @@ using namespace brinmoor;
 
 namespace {
 
-// A folder name a shell would take apart in every way it can.
-const std::string kHostileFolder = "/home/ana/ideas $(touch /tmp/pwned) `id`; \"a\" 'b' \xc3\xb1";
+// A folder name a shell would take apart in every way it can; a shell that ran it would create
+// `marker`.
+std::string hostileFolder(const std::string& marker) {
+    return "/home/ana/ideas $(touch " + marker + ") `id`; \"a\" 'b' \xc3\xb1";
+}
+const std::string kHostileFolder = hostileFolder("/tmp/pwned");
 
 DialogProgramRequest saveRequest() {
     DialogProgramRequest r;
@@ -94,19 +100,23 @@ TEST(DialogProgram, AFinishedProgramReadsAsChosenCancelledOrFailed) {
 
 // Polls until the program is done; each poll must come back at once.
 DialogOutcome pollUntilDone(DialogProcess& process, std::string& path) {
-    for (int i = 0; i < 1000; ++i) {
-        const auto before = std::chrono::steady_clock::now();
-        const DialogOutcome outcome = process.poll(path);
-        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(200));
-        if (outcome != DialogOutcome::Running) return outcome;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return DialogOutcome::Running;
+    DialogOutcome outcome = DialogOutcome::Running;
+    brinmoor::test::waitFor(
+        [&] {
+            const auto before = std::chrono::steady_clock::now();
+            outcome = process.poll(path);
+            EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(200));
+            return outcome != DialogOutcome::Running;
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(10));
+    return outcome;
 }
 
 // Programs standing in for a dialog: the answer they print and how they end.
 TEST(DialogProgram, ChildProcessesAreReadWithoutAShell) {
-    const std::string answer = kHostileFolder + "/tema.mid";
+    const brinmoor::test::ScratchFolder folder("brinmoor-dialog-program");
+    const std::string marker = folder / "pwned";
+    const std::string answer = hostileFolder(marker) + "/tema.mid";
     const struct {
         std::vector<std::string> arguments;
         DialogOutcome outcome;
@@ -126,7 +136,7 @@ TEST(DialogProgram, ChildProcessesAreReadWithoutAShell) {
         EXPECT_EQ(process->poll(path), DialogOutcome::Failed) << "a finished dialog has nothing more to say";
     }
     struct stat st {};
-    EXPECT_NE(::stat("/tmp/pwned", &st), 0) << "no shell ever read the folder name";
+    EXPECT_NE(::stat(marker.c_str(), &st), 0) << "no shell ever read the folder name";
 }
 
 TEST(DialogProgram, AProgramThatCannotStartIsTold) {
@@ -148,9 +158,8 @@ TEST(DialogProgram, AnOpenDialogNeverHoldsTheEditorAndClosesWithIt) {
 
 // PATH is searched as the shell would, except that relative folders never count.
 TEST(DialogProgram, ZenityIsPreferredAndOnlyAbsoluteFoldersAreSearched) {
-    char folderTemplate[] = "/tmp/dialog-path-XXXXXX";
-    ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
-    const std::string base = folderTemplate;
+    const brinmoor::test::ScratchFolder folder("brinmoor-dialog-path");
+    const std::string& base = folder.path();
     const auto makeProgram = [](const std::string& path) {
         std::ofstream(path) << "#!/bin/sh\n";
         ::chmod(path.c_str(), 0755);
@@ -174,9 +183,6 @@ TEST(DialogProgram, ZenityIsPreferredAndOnlyAbsoluteFoldersAreSearched) {
     ASSERT_EQ(::chdir(kdeOnly.c_str()), 0);
     EXPECT_EQ(findDialogProgram(":.:kde").path, "") << "the current folder is never searched";
     ASSERT_EQ(::chdir("/"), 0);
-
-    for (const char* leftover : {"/kde/kdialog", "/gnome/zenity", "/gnome/kdialog", "/kde", "/gnome", ""})
-        std::remove((base + leftover).c_str());
 }
 
 #endif

@@ -14,6 +14,7 @@
 #include "StateTexts.h"
 #include "StatusCode.h"
 #include "UserError.h"
+#include "Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -474,12 +475,10 @@ class DragFromProcessor : public ProposalDragTest {
 
     int32_t processorStatus() const { return parseInfoText(processor.infoText()).fields.status; }
     bool waitForStatus(int32_t status, int32_t orStatus = -1) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (processorStatus() != status && processorStatus() != orStatus) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return brinmoor::test::waitFor([&] {
+            const int32_t now = processorStatus();
+            return now == status || now == orStatus;
+        });
     }
     void restore(const Phrase& phrase) {
         processor.setState("notes", formatNotesText(phrase).c_str());

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: ISC
 #include "AtomicFileWrite.h"
+#include "FileBytes.h"
 #include "FileSystem.h"
 #include "MidiFileWriter.h"
 #include "Music.h"

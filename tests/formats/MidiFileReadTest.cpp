@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: ISC
+#include "FileBytes.h"
 #include "MidiFileReader.h"
 #include "ScratchFolder.h"
 #include "UserError.h"

@@ -5,6 +5,8 @@
 // its proposals ready and up to date.
 
 #include "ClapTestSupport.h"
+#include "ScratchFolder.h"
+#include "Waiting.h"
 
 #include <cstdio>
 #include <random>
@@ -26,26 +28,25 @@ double dirty(const ClapPlugin& plugin) {
 
 // Runs blocks until the status is the wanted one and no longer moves; false after ten seconds.
 bool playUntilSettled(ClapPlugin& plugin, double wanted, double wantedDirty) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int steady = 0;
-    while (steady < 3) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        plugin.process(256);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        steady = status(plugin) == wanted && dirty(plugin) == wantedDirty ? steady + 1 : 0;
-    }
-    return true;
+    return waitFor(
+        [&] {
+            plugin.process(256);
+            steady = status(plugin) == wanted && dirty(plugin) == wantedDirty ? steady + 1 : 0;
+            return steady >= 3;
+        },
+        std::chrono::seconds(10));
 }
 
 // Runs blocks while the status reads "working"; false after ten seconds.
 bool playWhileWorking(ClapPlugin& plugin) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (status(plugin) == 2.0) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        plugin.process(256);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return waitFor(
+        [&] {
+            if (status(plugin) != 2.0) return true;
+            plugin.process(256);
+            return false;
+        },
+        std::chrono::seconds(10));
 }
 
 bool fileExists(const std::string& path) {
@@ -57,7 +58,7 @@ bool fileExists(const std::string& path) {
 // A project saved with no phrase reopens as saved, and neither it nor a crafted one holding the
 // editor's commands starts any work or writes any file.
 TEST(ClapProjectRestore, NothingInAProjectRunsACommand) {
-    const std::string written = ::testing::TempDir() + "clap-crafted-export.mid";
+    const std::string written = brinmoor::test::programScratchFolder() / "clap-crafted-export.mid";
     std::remove(written.c_str());
     const std::string empty = newAssistant()->saveState().value_or("");
     const std::vector<std::string> projects = {
@@ -72,10 +73,8 @@ TEST(ClapProjectRestore, NothingInAProjectRunsACommand) {
         ASSERT_TRUE(reopened->loadState(project));
         // Saved notes, even of no phrase, are restored by the worker: "working" until it is done.
         ASSERT_TRUE(playWhileWorking(*reopened)) << "the restore never ended";
-        for (int block = 0; block < 40; ++block) {
-            reopened->process(256);
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        }
+        keepPlaying(
+            std::chrono::milliseconds(120), [&] { reopened->process(256); }, std::chrono::milliseconds(3));
         EXPECT_EQ(status(*reopened), 0.0) << "nothing done, nothing failed, nothing left working";
         EXPECT_EQ(dirty(*reopened), 1.0);
         EXPECT_EQ(savedStates(reopened->saveState().value_or("")), savedStates(empty));
@@ -138,6 +137,7 @@ enum class Delivery { Whole, SettingsBefore, SettingsAfter, Interleaved };
 // (settings before, after or among the states) with random pauses between the host's calls.
 void reopen(ClapPlugin& plugin, const std::string& project, Delivery delivery, std::mt19937& random) {
     std::uniform_int_distribution<int> pause(0, 25);
+    // A host that hands its calls over late, playing meanwhile: the random pause is the point.
     auto wait = [&] {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(pause(random));
         while (std::chrono::steady_clock::now() < end) {
@@ -208,6 +208,8 @@ TEST(ClapProjectRestore, AUserChangeAfterTheProjectIsOpenMarksTheProposalsStale)
     ASSERT_TRUE(reopened->activate(48000.0, 1, 256));
     ASSERT_TRUE(reopened->loadState(project.bytes));
     ASSERT_TRUE(playUntilSettled(*reopened, 3.0, 0.0));
+    // The host keeps playing past the time a restore takes settings in (2 s): from then on a
+    // setting is the user's. That time is the point, so this wait is fixed.
     const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(2200);
     while (std::chrono::steady_clock::now() < settled) {
         reopened->process(256);
@@ -216,10 +218,8 @@ TEST(ClapProjectRestore, AUserChangeAfterTheProjectIsOpenMarksTheProposalsStale)
     InputEvents change;
     change.paramValue(0, kPreserveId, 70.0);
     reopened->process(256, change);
-    for (int block = 0; block < 40; ++block) {
-        reopened->process(256);
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    }
+    keepPlaying(
+        std::chrono::milliseconds(120), [&] { reopened->process(256); }, std::chrono::milliseconds(3));
     EXPECT_EQ(status(*reopened), 3.0);
     EXPECT_EQ(dirty(*reopened), 1.0);
     std::remove(project.source.c_str());

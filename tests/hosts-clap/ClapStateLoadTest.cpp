@@ -3,6 +3,7 @@
 // project file, a host bug): the load is refused and the instance stays exactly as it was.
 
 #include "ClapTestSupport.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,8 @@ class ClapStateLoad : public ::testing::Test {
     static void TearDownTestSuite() { delete savedProject; }
 
     void SetUp() override {
-        const std::string cMajor = ::testing::TempDir() + "clap_open_" + std::to_string(::getpid()) + ".mid";
+        const std::string cMajor =
+            brinmoor::test::programScratchFolder() / "clap_open_" + std::to_string(::getpid()) + ".mid";
         std::ofstream(cMajor, std::ios::binary) << midiFile(120.0, {C4, E4, G4, C5, G4, C4}, 480);
         open = assistantHolding(cMajor, "1 4 ", {{3, 20}, {9, 77}, {12, -20}});
         std::remove(cMajor.c_str());

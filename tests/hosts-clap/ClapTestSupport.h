@@ -8,6 +8,8 @@
 #include "ClapPlugin.h"
 #include "DpfStateBlob.h"
 #include "Music.h"
+#include "ScratchFolder.h"
+#include "Waiting.h"
 
 #include <chrono>
 #include <cmath>
@@ -149,7 +151,8 @@ inline std::string projectWithSource(const std::string& path) {
 // Writes D E F# A D' D (quarter notes, 90 BPM) to a temporary .mid file: a phrase in D major
 // ("Re", "Mayor") that leans on its tonic. Returns the path.
 inline std::string writeDMajorPhrase(const std::string& tag) {
-    const std::string path = ::testing::TempDir() + "clap_" + tag + "_" + std::to_string(::getpid()) + ".mid";
+    const std::string path =
+        brinmoor::test::programScratchFolder() / "clap_" + tag + "_" + std::to_string(::getpid()) + ".mid";
     std::ofstream out(path, std::ios::binary);
     out << midiFile(90.0, {D4, E4, 66, A4, 74, D4}, 480);
     return path;
@@ -160,16 +163,17 @@ inline std::string writeDMajorPhrase(const std::string& tag) {
 inline bool playUntilStatus(hosts::ClapPlugin& plugin, std::initializer_list<double> wanted,
                             const std::function<void(const hosts::ProcessResult&)>& onBlock) {
     constexpr uint32_t kStatusId = 19;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        onBlock(plugin.process(512));
-        const double status = plugin.parameterValue(kStatusId).value_or(NAN);
-        if (status == 6.0) return false;
-        for (double w : wanted)
-            if (status == w) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    bool reached = false;
+    brinmoor::test::waitFor(
+        [&] {
+            onBlock(plugin.process(512));
+            const double status = plugin.parameterValue(kStatusId).value_or(NAN);
+            for (double w : wanted)
+                reached = reached || status == w;
+            return reached || status == 6.0;
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(5));
+    return reached;
 }
 
 // Status 1 (key suggested) or 3 (proposals ready): the worker has read an imported phrase.

@@ -3,6 +3,8 @@
 // the four presets sets the `style` port to its program and nothing else, so loading one keeps the
 // user's phrase, locks, source and every other setting.
 
+#include "Waiting.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -324,11 +326,12 @@ TEST(Lv2Presets, EachPresetSetsOnlyItsStyle) {
 // Runs blocks until the plug-in's `status` output leaves "working" (2), as a host's meters would
 // show it; the restore job runs on the plug-in's own worker thread.
 float settledStatus(Lv2PresetHost& host) {
-    for (int i = 0; i < 2000; ++i) {
-        host.run();
-        if (host.port("status") != 2.0f) return host.port("status");
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    brinmoor::test::waitFor(
+        [&] {
+            host.run();
+            return host.port("status") != 2.0f;
+        },
+        std::chrono::seconds(4), std::chrono::milliseconds(2));
     return host.port("status");
 }
 

@@ -4,6 +4,8 @@
 
 #include "MidiFileWriter.h"
 #include "Music.h"
+#include "ScratchFolder.h"
+#include "Waiting.h"
 #include "lv2/atom.h"
 #include "lv2/buf-size.h"
 #include "lv2/lv2.h"
@@ -251,14 +253,16 @@ TEST(Lv2State, AProjectHoldsOnlyThePhraseLocksAndSource) {
 TEST(Lv2State, CommandsInAStateFileDoNothing) {
     Lv2Module module;
     Lv2Host host;
-    const std::string written = ::testing::TempDir() + "lv2-crafted-export.mid";
+    const std::string written = brinmoor::test::programScratchFolder() / "lv2-crafted-export.mid";
     std::remove(written.c_str());
     Lv2Instance plugin(module, host);
     plugin.restore({{"urn:distrho:notes", {LV2_ATOM__String, "100 4 4 1\n0 1 60 100 0 0 0\n"}},
                     {"urn:distrho:generate", {LV2_ATOM__String, "1"}},
                     {"urn:distrho:export", {LV2_ATOM__String, "0|" + written}},
                     {"urn:distrho:action", {LV2_ATOM__String, "lockall"}}});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // longer than any job here
+    // A fixed span is the point: through LV2 the worker cannot be watched, and 300 ms (stretched
+    // for slow runs) hold six of its wake-ups, longer than any job here.
+    std::this_thread::sleep_for(brinmoor::test::scaled(std::chrono::milliseconds(300)));
     EXPECT_FALSE(std::ifstream(written).good());
     EXPECT_EQ(plugin.save()["urn:distrho:locks"].value, "");
 }
@@ -275,7 +279,7 @@ void writeOneNoteFile(const std::string& path, int32_t pitch) {
 TEST(Lv2State, ReopeningKeepsTheSavedPhraseWhenTheFileChanged) {
     Lv2Module module;
     Lv2Host host;
-    const std::string path = ::testing::TempDir() + "lv2-reopen-source.mid";
+    const std::string path = brinmoor::test::programScratchFolder() / "lv2-reopen-source.mid";
     const std::string notes = "90 4 4 3\n0 1 62 100 0 0 0\n1 1 66 100 0 1 0\n2 1 69 100 0 2 0\n";
     const StoredState project = {{"urn:distrho:locks", {LV2_ATOM__String, "0 2 "}},
                                  {"urn:distrho:notes", {LV2_ATOM__String, notes}},
@@ -285,7 +289,9 @@ TEST(Lv2State, ReopeningKeepsTheSavedPhraseWhenTheFileChanged) {
         writeOneNoteFile(path, 48 + round);
         Lv2Instance reopened(module, host);
         reopened.restore(project);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60)); // an import would be done by now
+        // A fixed span is the point (the worker cannot be watched through LV2): an import of this
+        // one-note file would be done within it.
+        std::this_thread::sleep_for(brinmoor::test::scaled(std::chrono::milliseconds(60)));
         StoredState again = reopened.save();
         EXPECT_EQ(again["urn:distrho:notes"].value, notes);
         EXPECT_EQ(again["urn:distrho:locks"].value, "0 2 ");
@@ -302,14 +308,14 @@ constexpr float kDefaults[18] = {0, 1, 100, 70, 0, 100, 80, 0, 0, 1, 100, 0, -12
 
 // Runs blocks until status and dirty are the wanted ones for a few blocks; false after ten seconds.
 bool settlesAt(Lv2Instance& plugin, float status, float dirty) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (int steady = 0; steady < 3;) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        plugin.run();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        steady = plugin.control(kStatus) == status && plugin.control(kDirty) == dirty ? steady + 1 : 0;
-    }
-    return true;
+    int steady = 0;
+    return brinmoor::test::waitFor(
+        [&] {
+            plugin.run();
+            steady = plugin.control(kStatus) == status && plugin.control(kDirty) == dirty ? steady + 1 : 0;
+            return steady >= 3;
+        },
+        std::chrono::seconds(10));
 }
 
 // A project saved after the proposals were made with key 9, scale 2, preserve 40, chords on and two
@@ -319,7 +325,7 @@ bool settlesAt(Lv2Instance& plugin, float status, float dirty) {
 TEST(Lv2State, EveryReopeningEndsWithTheSavedPhraseAndReadyProposals) {
     Lv2Module module;
     Lv2Host host;
-    const std::string path = ::testing::TempDir() + "lv2-soak-source.mid";
+    const std::string path = brinmoor::test::programScratchFolder() / "lv2-soak-source.mid";
     const std::string notes =
         "90 4 4 4\n0 1 62 100 0 0 0\n1 1 66 100 0 1 0\n2 1 69 100 0 2 0\n3 1 74 90 0 3 0\n";
     StoredState project;

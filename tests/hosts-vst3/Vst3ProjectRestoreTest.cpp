@@ -5,7 +5,9 @@
 // the reopened instance ends with its proposals ready and up to date.
 
 #include "DpfStateBlob.h"
+#include "ScratchFolder.h"
 #include "Vst3SessionSuite.h"
+#include "Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -87,41 +89,38 @@ struct Instance {
     void set(const std::string& symbol, double plain) {
         take(writeParameter(*plugin, parameterFor(*plugin, expected(symbol)), plain, 256));
     }
+    // A host that keeps playing for `time` (a late host's pause, or a while in which nothing
+    // may start: see keepPlaying).
     void runFor(std::chrono::milliseconds time) {
-        const auto end = std::chrono::steady_clock::now() + time;
-        while (std::chrono::steady_clock::now() < end) {
-            block();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        test::keepPlaying(time, [this] { block(); });
     }
     // Runs blocks, at least one, while the reported status is "working"; false after ten seconds.
     bool runWhileWorking() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        do {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            block();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        } while (status == 2.0);
-        return true;
+        return test::waitFor(
+            [this] {
+                block();
+                return status != 2.0;
+            },
+            std::chrono::seconds(10));
     }
     // Runs until the reported status and dirty are the wanted ones for a few blocks; false after
     // ten seconds.
     bool settlesAt(double wantedStatus, double wantedDirty) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (int steady = 0; steady < 3;) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            block();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            steady = status == wantedStatus && dirty == wantedDirty ? steady + 1 : 0;
-        }
-        return true;
+        int steady = 0;
+        return test::waitFor(
+            [&] {
+                block();
+                steady = status == wantedStatus && dirty == wantedDirty ? steady + 1 : 0;
+                return steady >= 3;
+            },
+            std::chrono::seconds(10));
     }
 };
 
 // ---- A restore is only a restore -------------------------------------------------------------------
 
 TEST_F(Vst3ProjectRestore, NothingInAProjectRunsACommand) {
-    const std::string written = ::testing::TempDir() + "vst3-crafted-export.mid";
+    const std::string written = brinmoor::test::programScratchFolder() / "vst3-crafted-export.mid";
     std::remove(written.c_str());
     const std::vector<uint8_t> empty = Instance(*session).plugin->saveState();
     const std::vector<std::vector<uint8_t>> projects = {
@@ -154,7 +153,7 @@ struct SavedProject {
 // Made as a user makes it: import, settings (key 9, scale 2, preserve 40, chords on), two locks.
 SavedProject makeProject(Vst3Session& session, const std::string& tag) {
     SavedProject project;
-    project.source = ::testing::TempDir() + "vst3-project-" + tag + ".mid";
+    project.source = brinmoor::test::programScratchFolder() / "vst3-project-" + tag + ".mid";
     writeMidi(project.source, 90.0, {D4, E4, 66, A4, 74, D4});
     Instance plugin(session);
     EXPECT_EQ(plugin.plugin->restoreState(statesBlob({{"source", project.source}})), V3_OK);

@@ -8,8 +8,10 @@
 #include "ParameterIndex.h"
 #include "PluginHarness.h"
 #include "ProcessorProbe.h"
+#include "ScratchFolder.h"
 #include "StateTexts.h"
 #include "StatusCode.h"
+#include "Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -66,24 +68,20 @@ float dirty(const PluginHarness& plugin) {
 
 // Waits until the worker has nothing left to do and the proposals are ready and up to date.
 bool waitUntilReady(PluginHarness& plugin) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (ProcessorProbe::idle(plugin.processor()) && status(plugin) == float(kStatusProposalsReady) &&
-            dirty(plugin) == 0.0f)
-            return true;
-        if (status(plugin) == float(kStatusFailed)) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    bool ready = false;
+    waitFor(
+        [&] {
+            ready = ProcessorProbe::idle(plugin.processor()) &&
+                    status(plugin) == float(kStatusProposalsReady) && dirty(plugin) == 0.0f;
+            return ready || status(plugin) == float(kStatusFailed);
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(2));
+    return ready;
 }
 
 bool waitForStatus(PluginHarness& plugin, StatusCode wanted) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (status(plugin) == float(wanted)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    return waitFor([&] { return status(plugin) == float(wanted); }, std::chrono::seconds(10),
+                   std::chrono::milliseconds(2));
 }
 
 // Proposals 1..3, each read as the editor reads it: the variant section of the view text.
@@ -185,6 +183,7 @@ class Host {
     }
 
   private:
+    // A host that hands its calls over late: the random pause is the point.
     void pause() {
         std::this_thread::sleep_for(
             std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 25)(random)));
@@ -208,8 +207,8 @@ class Host {
 };
 
 TEST(ProjectRestoreProposals, EveryReopeningShowsTheSavedProposalsNoteForNote) {
-    const fs::path dir = fs::temp_directory_path() / ("brinmoor-restore-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const test::ScratchFolder folder("brinmoor-restore");
+    const fs::path& dir = folder.folder();
     const fs::path source = dir / "tune.mid";
     const std::vector<uint8_t> bytes = buildMidiFileBytes(tuneInA(), kExportAll);
     std::ofstream(source, std::ios::binary)
@@ -238,7 +237,6 @@ TEST(ProjectRestoreProposals, EveryReopeningShowsTheSavedProposalsNoteForNote) {
         EXPECT_EQ(status(reopened), float(kStatusProposalsReady));
         EXPECT_EQ(dirty(reopened), 0.0f);
     }
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "Music.h"
 #include "ParameterIndex.h"
 #include "PluginHarness.h"
+#include "ScratchFolder.h"
+#include "Waiting.h"
 #include "WavFileReader.h"
 
 #include <gtest/gtest.h>
@@ -44,14 +46,14 @@ Phrase looseTuneInD() {
 }
 
 bool waitForStatus(PluginHarness& plugin, float wanted) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const float status = plugin.parameterValue(kStatus);
-        if (status == wanted) return true;
-        if (status == 6.0f) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    float status = 0.0f;
+    waitFor(
+        [&] {
+            status = plugin.parameterValue(kStatus);
+            return status == wanted || status == 6.0f;
+        },
+        kDefaultWait, std::chrono::milliseconds(2));
+    return status == wanted;
 }
 
 struct RenderCase {
@@ -89,8 +91,8 @@ Wav pluginPreview(const fs::path& source, const RenderCase& c, std::size_t frame
 }
 
 TEST(RenderPreview, RenderedVariantsAreThePluginsPreviewSampleForSample) {
-    const fs::path dir = fs::temp_directory_path() / ("brinmoor-render-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const test::ScratchFolder folder("brinmoor-render");
+    const fs::path& dir = folder.folder();
     const fs::path source = dir / "tune.mid";
     const std::vector<uint8_t> bytes = buildMidiFileBytes(looseTuneInD(), kExportAll);
     std::ofstream(source, std::ios::binary)
@@ -133,12 +135,11 @@ TEST(RenderPreview, RenderedVariantsAreThePluginsPreviewSampleForSample) {
         // The render ends once the preview has stopped and its voices have died away.
         EXPECT_EQ(preview.left[rendered.left.size() - 1], 0.0f) << label;
     }
-    fs::remove_all(dir);
 }
 
 TEST(RenderPreview, EachVariantSoundsDifferent) {
-    const fs::path dir = fs::temp_directory_path() / ("brinmoor-variants-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const test::ScratchFolder folder("brinmoor-variants");
+    const fs::path& dir = folder.folder();
     const fs::path source = dir / "tune.mid";
     const std::vector<uint8_t> bytes = buildMidiFileBytes(looseTuneInD(), kExportAll);
     std::ofstream(source, std::ios::binary)
@@ -155,7 +156,6 @@ TEST(RenderPreview, EachVariantSoundsDifferent) {
     for (int a = 0; a < 4; ++a)
         for (int b = a + 1; b < 4; ++b)
             EXPECT_NE(renders[std::size_t(a)], renders[std::size_t(b)]) << a << " and " << b;
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "KeyDetection.h"
 #include "MidiFileReader.h"
 #include "MidiFileWriter.h"
+#include "ScratchFolder.h"
 #include "StateTexts.h"
+#include "Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -37,22 +39,22 @@ double status(const hosts::ClapPlugin& plugin) {
 
 // Runs blocks until the status is no longer `busy`; false after twenty seconds.
 bool runWhileStatus(hosts::ClapPlugin& plugin, double busy) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (status(plugin) == busy) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        plugin.process(512);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    const bool left = brinmoor::test::waitFor(
+        [&] {
+            if (status(plugin) != busy) return true;
+            plugin.process(512);
+            return false;
+        },
+        std::chrono::seconds(20), std::chrono::milliseconds(2));
+    if (!left) return false;
     plugin.process(512);
     return true;
 }
 
+// A host that keeps playing for a while in which nothing may start (see keepPlaying).
 void runFor(hosts::ClapPlugin& plugin, std::chrono::milliseconds time) {
-    const auto end = std::chrono::steady_clock::now() + time;
-    while (std::chrono::steady_clock::now() < end) {
-        plugin.process(512);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    brinmoor::test::keepPlaying(
+        time, [&] { plugin.process(512); }, std::chrono::milliseconds(2));
 }
 
 void command(hosts::ClapPlugin& plugin, const std::string& key, const std::string& value) {
@@ -91,7 +93,7 @@ TEST(ClapEndToEnd, ImportReportsTheKeyAndCommandsInAStateDoNothing) {
     EXPECT_EQ(plugin->parameterValue(kDirtyId), 1.0);
     EXPECT_EQ(stateOf(*plugin, "notes"), formatNotesText(expected));
 
-    const std::string out = ::testing::TempDir() + "clap-e2e-original.mid";
+    const std::string out = brinmoor::test::programScratchFolder() / "clap-e2e-original.mid";
     std::remove(out.c_str());
     using States = std::vector<std::pair<std::string, std::string>>;
     for (const States& commands :
@@ -113,7 +115,7 @@ TEST(ClapEndToEnd, ImportReportsTheKeyAndCommandsInAStateDoNothing) {
 TEST(ClapEndToEnd, ProjectRestoreKeepsTheSavedNotesWhenTheFileChanged) {
     // A long phrase, so the restore takes a while, as in a real project: the host's state calls
     // then all arrive before it ends.
-    const std::string source = ::testing::TempDir() + "clap-e2e-restore.mid";
+    const std::string source = brinmoor::test::programScratchFolder() / "clap-e2e-restore.mid";
     {
         std::vector<int> pitches;
         for (int i = 0; i < 2000; ++i)

@@ -7,6 +7,7 @@
 
 #include "KeyDetection.h"
 #include "MidiFileReader.h"
+#include "Waiting.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,12 +20,14 @@ using namespace test;
 
 // Runs blocks until the status leaves `busy`; false after twenty seconds.
 bool runUntilStatusLeaves(PluginHarness& plugin, float busy) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (plugin.parameterValue(kStatus) == busy) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        plugin.run(256);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    const bool left = waitFor(
+        [&] {
+            if (plugin.parameterValue(kStatus) != busy) return true;
+            plugin.run(256);
+            return false;
+        },
+        kDefaultWait, std::chrono::milliseconds(2));
+    if (!left) return false;
     plugin.run(256); // reports what the worker changed
     return true;
 }

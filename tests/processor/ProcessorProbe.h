@@ -4,6 +4,7 @@
 // Direct access to an AssistantProcessor's members for tests, plus small waiting helpers.
 
 #include "AssistantProcessor.h"
+#include "Waiting.h"
 
 #include <algorithm>
 #include <chrono>
@@ -58,6 +59,10 @@ struct ProcessorProbe {
     }
     static const ProposalSet* currentSet(const AssistantProcessor& p) { return p.currentSet.load(); }
     static bool restoreOpen(const AssistantProcessor& p) { return p.restore.takesSettings(); }
+    // How many passes of its loop the worker has begun: once it reads n + 2, pass n + 1 has ended,
+    // and it began after the caller read n.
+    static uint64_t workerWakeUps(const AssistantProcessor& p) { return p.workerWakeUps.load(); }
+    static bool shutdownRequested(const AssistantProcessor& p) { return p.shutdownRequested.load(); }
     // The project restore is over: settings changed from now on are the user's.
     static void settleRestore(AssistantProcessor& p) {
         Lock lock(p.stateMutex);
@@ -122,7 +127,7 @@ class JobLog {
     }
     bool waitHeld(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
         std::unique_lock<std::mutex> lock(shared->mutex);
-        return shared->changed.wait_for(lock, timeout, [&] { return shared->holding; });
+        return shared->changed.wait_for(lock, test::scaled(timeout), [&] { return shared->holding; });
     }
     // Lets the held job go on (a hold asked for meanwhile applies to the job after it); with no
     // job held yet, the hold is called off.
@@ -136,7 +141,8 @@ class JobLog {
     }
     bool waitEnded(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
         std::unique_lock<std::mutex> lock(shared->mutex);
-        return shared->changed.wait_for(lock, timeout, [&] { return shared->ended.size() >= count; });
+        return shared->changed.wait_for(lock, test::scaled(timeout),
+                                        [&] { return shared->ended.size() >= count; });
     }
     std::vector<JobKind> started() {
         std::lock_guard<std::mutex> lock(shared->mutex);
@@ -177,13 +183,15 @@ class JobLog {
 
 // Polls until the condition holds (the worker also wakes on its own every 50 ms).
 inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+                       std::chrono::milliseconds timeout = test::kDefaultWait) {
+    return test::waitFor(condition, timeout);
+}
+
+// Waits until the worker has gone through two whole passes of its loop that began after this call:
+// whatever the state before the call asked of it has been taken up and, if a job, ended.
+inline bool workerWentRoundTwice(const AssistantProcessor& p) {
+    const uint64_t seen = ProcessorProbe::workerWakeUps(p);
+    return test::waitFor([&] { return ProcessorProbe::workerWakeUps(p) >= seen + 3; });
 }
 
 } // namespace brinmoor

@@ -7,6 +7,7 @@
 #include "MidiFileWriter.h"
 #include "Music.h"
 #include "ProcessorProbe.h"
+#include "ScratchFolder.h"
 #include "StateTexts.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ inline Phrase tuneInC() {
 }
 
 inline std::string tempPath(const std::string& name) {
-    const std::string path = testing::TempDir() + "brinmoor-" + name;
+    const std::string path = brinmoor::test::programScratchFolder() / "brinmoor-" + name;
     std::remove(path.c_str());
     return path;
 }

@@ -2,6 +2,7 @@
 #include "StateTexts.h"
 
 #include "Music.h"
+#include "ScratchFolder.h"
 #include "UserError.h"
 
 #include <gtest/gtest.h>
@@ -217,9 +218,9 @@ TEST(StateTextNumbers, CommaLocaleChangesNothing) {
             break;
         }
     if (chosen == nullptr) {
-        // Build one beside the test when the system has none generated (kept for later runs). It must
-        // exist before the first lookup: the C library remembers names it failed to find.
-        const std::string dir = testing::TempDir() + "brinmoor-locales";
+        // Build one in the program's own folder when the system has none generated. It must exist
+        // before the first lookup: the C library remembers names it failed to find.
+        const std::string dir = brinmoor::test::programScratchFolder() / "brinmoor-locales";
         if (!std::ifstream(dir + "/de_DE.UTF-8/LC_NUMERIC")) {
             const std::string command = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir +
                                         "/de_DE.UTF-8' >/dev/null 2>&1";

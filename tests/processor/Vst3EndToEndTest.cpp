@@ -10,7 +10,9 @@
 #include "MidiFileReader.h"
 #include "MidiFileWriter.h"
 #include "Music.h"
+#include "ScratchFolder.h"
 #include "StateTexts.h"
+#include "Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +53,7 @@ void take(vst3::Vst3Plugin& plugin, const vst3::ProcessResult& r, Reports& repor
 TEST_F(Vst3EndToEnd, ImportReportsKeyScaleAndTempoToTheHost) {
     Phrase tune =
         phraseOf({{0, 1, E4}, {1, 0.5, 66}, {1.5, 0.5, 68}, {2, 1, B4}, {3, 1, 73}, {4, 2, E4}}, 96.0);
-    const std::string path = ::testing::TempDir() + "vst3-e2e-import.mid";
+    const std::string path = brinmoor::test::programScratchFolder() / "vst3-e2e-import.mid";
     {
         const std::vector<uint8_t> bytes = buildMidiFileBytes(tune, 0);
         std::ofstream(path, std::ios::binary)
@@ -64,14 +66,15 @@ TEST_F(Vst3EndToEnd, ImportReportsKeyScaleAndTempoToTheHost) {
     ASSERT_EQ(plugin->restoreState(statesBlob({{"source", path}})), V3_OK);
     const v3_param_id status = parameterFor(*plugin, expected("status")).id;
     Reports reports;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(reports.count(status) && reports[status] == 1.0) &&
-           std::chrono::steady_clock::now() < deadline) {
-        vst3::ProcessBlock block;
-        block.frames = 512;
-        take(*plugin, plugin->process(block), reports);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    brinmoor::test::waitFor(
+        [&] {
+            if (reports.count(status) && reports[status] == 1.0) return true;
+            vst3::ProcessBlock block;
+            block.frames = 512;
+            take(*plugin, plugin->process(block), reports);
+            return false;
+        },
+        std::chrono::seconds(20), std::chrono::milliseconds(2));
     ASSERT_EQ(reports[status], 1.0);
     vst3::ProcessBlock block;
     block.frames = 512;

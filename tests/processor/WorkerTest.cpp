@@ -633,7 +633,7 @@ TEST(WorkerRestore, ASettingChangedAfterTheRestoreSettledMarksTheProposalsStale)
     ASSERT_TRUE(eventually([&] { return !P::restoreOpen(p); }));
     const ProposalSet* restored = P::currentSet(p);
     p.setParameterValue(kPreserve, 40.0f);
-    std::this_thread::sleep_for(std::chrono::milliseconds(120)); // more than two wake-ups of the worker
+    ASSERT_TRUE(workerWentRoundTwice(p)); // a rebuild the change asked for would have ended
     EXPECT_TRUE(idle(p));
     EXPECT_TRUE(P::dirty(p));
     EXPECT_EQ(P::status(p), kStatusProposalsReady);
@@ -695,15 +695,20 @@ TEST(WorkerLifetime, DestructorLetsARunningJobFinish) {
     log.holdNextJob();
     p->setState("generate", "");
     ASSERT_TRUE(log.waitHeld());
+    const AssistantProcessor* processor = p.get();
     std::atomic<bool> destroyed{false};
+    std::size_t jobsEndedWhenDestroyed = 0;
     std::thread destroyer([&] {
         p.reset();
+        jobsEndedWhenDestroyed = log.ended().size();
         destroyed = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The destructor has asked the worker to stop; the held job keeps it from returning.
+    EXPECT_TRUE(eventually([&] { return P::shutdownRequested(*processor); }));
     EXPECT_FALSE(destroyed.load());
     log.release();
     destroyer.join();
+    EXPECT_EQ(jobsEndedWhenDestroyed, 1u) << "the destructor returned before the running job ended";
     EXPECT_EQ(log.ended(), std::vector<JobKind>{JobKind::Generate});
 }
 

@@ -4,6 +4,7 @@
 
 #include "ClapTestSupport.h"
 #include "StateTexts.h"
+#include "Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -29,13 +30,12 @@ bool channelsIdentical(const ProcessResult& r) {
 
 // Blocks of silence-in until the worker has taken the capture or import (status leaves 2 / 0).
 bool awaitStatus(ClapPlugin& plugin, double wanted) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        plugin.process(kBlock);
-        if (plugin.parameterValue(kStatusId) == wanted) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    return brinmoor::test::waitFor(
+        [&] {
+            plugin.process(kBlock);
+            return plugin.parameterValue(kStatusId) == wanted;
+        },
+        std::chrono::seconds(20), std::chrono::milliseconds(2));
 }
 
 TEST(ClapRealtime, PlayedNotesAreHeardOnBothChannelsAndFallSilentAfterTheRelease) {

@@ -8,6 +8,7 @@
 #include "DistrhoPluginInternal.hpp"
 #include "Music.h"
 #include "StateTexts.h"
+#include "Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -99,11 +100,8 @@ class DpfSession {
 };
 
 bool waitForStatus(DpfSession& s, float status) {
-    for (int i = 0; i < 4000; ++i) {
-        if (s.value(kStatus) == status) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return brinmoor::test::waitFor([&] { return s.value(kStatus) == status; }, std::chrono::seconds(20),
+                                   std::chrono::milliseconds(5));
 }
 
 TEST(DpfRealtimeSafety, PluginRunNeverAllocatesFreesOrLocks) {

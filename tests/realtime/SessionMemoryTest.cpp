@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: ISC
+#include "ScratchFolder.h"
 #include "SessionRounds.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <unistd.h>
 
 namespace brinmoor {
 namespace {
@@ -29,13 +27,8 @@ constexpr long kRestSlackKiB = 16;
 // the first round is reused, so no round reaches a higher resident peak than the first, and none
 // ends holding more than the first.
 TEST(SessionMemory, RoundsAfterTheFirstNeedNoMoreMemory) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("session-memory-" + std::to_string(getpid()) + ".mid"))
-            .string();
-    struct Remove {
-        std::string path;
-        ~Remove() { std::remove(path.c_str()); }
-    } removeAfterwards{path};
+    const ScratchFolder folder("brinmoor-session-memory");
+    const std::string path = folder / "phrase.mid";
     ASSERT_TRUE(writeMidiFile(path, fullSizePhrase()));
     mapLargeBlocksAlways();
     AudioSession s;

@@ -9,6 +9,7 @@
 #include "AudioSession.h"
 #include "MidiFileWriter.h"
 #include "StatusCode.h"
+#include "Waiting.h"
 
 #include <chrono>
 #include <cstdio>
@@ -92,12 +93,7 @@ inline bool resetPeakResident() {
 // The worker runs on its own while the host waits; no blocks run meanwhile (a stopped transport),
 // so which sets the audio thread holds at a publication does not depend on timing.
 template <class Condition> bool waitForWorker(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return waitFor(condition, std::chrono::seconds(60), std::chrono::milliseconds(2));
 }
 
 // One round: import, generate, two seconds of preview of proposal 1 with the editor's polls.

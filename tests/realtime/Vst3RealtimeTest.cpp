@@ -6,6 +6,7 @@
 #include "ProcessContext.h"
 #include "StateTexts.h"
 #include "Vst3Session.h"
+#include "Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -106,14 +107,15 @@ TEST_F(Vst3Realtime, RecordedPhraseIsHeardOnBothChannelsAndItsPreviewEndsWithPla
     block({}, record, 0.0);
 
     // The worker turns the capture into the source phrase, saved with the project.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     Phrase recorded;
-    while (recorded.notes.empty() && std::chrono::steady_clock::now() < deadline) {
-        block();
-        const std::string notes = savedNotes();
-        if (!notes.empty()) recorded = parseNotesText(notes);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    brinmoor::test::waitFor(
+        [&] {
+            block();
+            const std::string notes = savedNotes();
+            if (!notes.empty()) recorded = parseNotesText(notes);
+            return !recorded.notes.empty();
+        },
+        std::chrono::seconds(20), std::chrono::milliseconds(5));
     ASSERT_EQ(recorded.notes.size(), 4u);
     EXPECT_EQ(recorded.tempo, 120.0);
 

@@ -16,6 +16,8 @@
 #endif
 #include <windows.h>
 
+#include "Waiting.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -46,17 +48,18 @@ inline void sendKey(WORD key, DWORD flags) {
 
 // Dispatches this thread's messages until the condition holds or the time is up.
 inline bool pumpUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
-    return true;
+    return brinmoor::test::waitFor(
+        [&] {
+            if (condition()) return true;
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            MSG msg;
+            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+            return false;
+        },
+        std::chrono::milliseconds(milliseconds), std::chrono::milliseconds(0));
 }
 
 struct HandStep {

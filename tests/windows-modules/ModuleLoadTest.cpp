@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: ISC
 #include "BrinmoorVersion.h"
+#include "ScratchFolder.h"
+#include "Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include "travesty/factory.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -407,11 +410,13 @@ class EditorInHostWindow {
 
     // Pumps the editor's messages (its idle timer among them) until the condition holds.
     template <typename Condition> bool waitFor(Condition condition, int ms = 20000) {
-        for (int waited = 0; waited < ms; waited += 50) {
-            if (condition()) return true;
-            pumpMessages(50);
-        }
-        return condition();
+        return brinmoor::test::waitFor(
+            [&] {
+                if (condition()) return true;
+                pumpMessages(50);
+                return false;
+            },
+            std::chrono::milliseconds(ms), std::chrono::milliseconds(0));
     }
 
   private:
@@ -507,10 +512,8 @@ TEST(WindowsModules, ClapEditorDialogsFilterMidiAddTheExtensionAndAskBeforeRepla
     EditorInHostWindow host;
     if (!host.open()) GTEST_SKIP() << "no display to open windows on (run under xvfb-run)";
 
-    wchar_t temp[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"brinmoor-di\u00e1logo-\u00f1";
-    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const brinmoor::test::ScratchFolder scratch("brinmoor-di\xc3\xa1logo-\xc3\xb1");
+    const std::wstring folder = scratch.folder().wstring();
     const std::wstring phrase = folder + L"\\tema.mid";
     const std::wstring saved = folder + L"\\salida \u00f1.mid";
     ::DeleteFileW(saved.c_str());
@@ -556,8 +559,4 @@ TEST(WindowsModules, ClapEditorDialogsFilterMidiAddTheExtensionAndAskBeforeRepla
     host.waitFor([&] { return dialogTitled(L"Exportar MIDI (.mid)") == nullptr; }, 5000);
     const FILETIME after = lastWrite(saved);
     EXPECT_EQ(::CompareFileTime(&firstWrite, &after), 0) << "the file was replaced without a yes";
-
-    ::DeleteFileW(saved.c_str());
-    ::DeleteFileW(phrase.c_str());
-    ::RemoveDirectoryW(folder.c_str());
 }
