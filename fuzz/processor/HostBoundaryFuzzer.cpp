@@ -64,6 +64,9 @@ class WindowLink final : public EditorLink {
     bool hasProcessor() override { return true; }
     std::string infoText() override { return plugin.processor().infoText(); }
     std::string viewText() override { return plugin.processor().viewText(); }
+    uint64_t takeMissedHostUpdates() override { return plugin.processor().takeMissedHostUpdates(); }
+    float processorValue(uint32_t index) override { return plugin.processor().getParameterValue(index); }
+    void dropMissedHostUpdate(uint32_t index) override { plugin.processor().dropMissedHostUpdate(index); }
 
     // The values of `source` and `export` name files: they are moved into the sandbox.
     static std::string confined(const std::string& key, const std::string& value) {

@@ -216,6 +216,20 @@ DragOutcome BrinmoorUILink::endFileDrag() {
     return outcome;
 }
 
+uint64_t BrinmoorUILink::takeMissedHostUpdates() {
+    auto* plugin = static_cast<BrinmoorPlugin*>(ui.getPluginInstancePointer());
+    return plugin != nullptr ? plugin->processor().takeMissedHostUpdates() : 0;
+}
+
+float BrinmoorUILink::processorValue(uint32_t index) {
+    return static_cast<BrinmoorPlugin*>(ui.getPluginInstancePointer())->processor().getParameterValue(index);
+}
+
+void BrinmoorUILink::dropMissedHostUpdate(uint32_t index) {
+    auto* plugin = static_cast<BrinmoorPlugin*>(ui.getPluginInstancePointer());
+    if (plugin != nullptr) plugin->processor().dropMissedHostUpdate(index);
+}
+
 UI* createUI() {
     return new BrinmoorUI();
 }

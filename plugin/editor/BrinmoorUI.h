@@ -42,6 +42,9 @@ class BrinmoorUILink : public brinmoor::EditorLink, public brinmoor::DragLink {
     brinmoor::DragOutcome pollFileDrag() override;
     void cancelFileDrag() override;
     brinmoor::DragOutcome endFileDrag() override;
+    uint64_t takeMissedHostUpdates() override;
+    float processorValue(uint32_t index) override;
+    void dropMissedHostUpdate(uint32_t index) override;
 
   private:
     UI& ui;

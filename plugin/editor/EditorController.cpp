@@ -17,6 +17,9 @@ void EditorController::setParameterFromEditor(int index, float value) {
     const auto wire = static_cast<uint32_t>(index);
     link.editParameter(wire, true);
     if (index >= 0 && index < kInputParameterCount && conformInputValue(index, value)) {
+        // Set while the status line may still show the value from before an import: the
+        // musician's value wins over the import's, as it came later.
+        link.dropMissedHostUpdate(wire);
         s.paramValues[wire] = value;
         link.setParameterValue(wire, value);
         if (index < kGenerationParameterCount) s.pendingChanges = true;

@@ -62,6 +62,7 @@ class EditorController {
     void exportWithoutDialog(const std::string& source);
     void showMessage(const std::string& text);
     void poll();
+    void handOverMissedHostUpdates();
     void applyInfoText(const std::string& text);
     void applyViewText(const std::string& text);
 

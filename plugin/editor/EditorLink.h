@@ -41,6 +41,12 @@ class EditorLink {
     virtual std::string viewText() = 0;
     // The file the processor's phrase was imported from; empty for a recorded phrase.
     virtual std::string sourcePath() = 0;
+    // Parameters the processor set itself that its host could not be told of (bit i = parameter
+    // i), forgotten once taken; the processor's value of one; and the musician's value of one
+    // outranking a change the host missed.
+    virtual uint64_t takeMissedHostUpdates() = 0;
+    virtual float processorValue(uint32_t index) = 0;
+    virtual void dropMissedHostUpdate(uint32_t index) = 0;
 
     // Dragging a proposal out of the window (ProposalDrag.h); null where nothing can be dragged.
     virtual DragLink* dragLink() { return nullptr; }

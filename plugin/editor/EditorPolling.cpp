@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: ISC
 #include "EditorController.h"
 
+#include "ParameterIndex.h"
 #include "StateTexts.h"
 
 #include <string_view>
@@ -28,6 +29,7 @@ void EditorController::close() {
 // The processor rebuilds both texts on every call; only a text that differs from the last one is
 // read, and it is remembered before reading so a text that fails is not read again.
 void EditorController::poll() {
+    handOverMissedHostUpdates();
     std::string info = link.infoText();
     if (info != s.lastInfoText) {
         s.lastInfoText = std::move(info);
@@ -38,6 +40,24 @@ void EditorController::poll() {
     if (view != s.lastViewText) {
         s.lastViewText = std::move(view);
         applyViewText(s.lastViewText);
+        link.repaint();
+    }
+}
+
+// An import or a capture sets key, scale and tempo; a host without parameter change requests (LV2
+// in Ardour 7 or jalv) keeps its old values and saves them with the project, which would reopen
+// with other proposals. The editor can set the host's values, as any knob does, so it hands over
+// the processor's own: equal to what the processor holds, they change nothing there.
+void EditorController::handOverMissedHostUpdates() {
+    const uint64_t missed = link.takeMissedHostUpdates();
+    for (uint32_t index = 0; index < static_cast<uint32_t>(kInputParameterCount); ++index) {
+        if ((missed & (uint64_t{1} << index)) == 0) continue;
+        float value = link.processorValue(index);
+        if (!conformShownValue(index, value)) continue;
+        link.editParameter(index, true);
+        link.setParameterValue(index, value);
+        link.editParameter(index, false);
+        s.paramValues[index] = value;
         link.repaint();
     }
 }

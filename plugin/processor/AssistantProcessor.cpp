@@ -67,6 +67,8 @@ void AssistantProcessor::setParameterValue(uint32_t index, float value) {
     if (index >= static_cast<uint32_t>(kInputParameterCount) ||
         !conformInputValue(static_cast<int>(index), value))
         return;
+    // The host's value now stands, whatever the processor set before that the host missed.
+    dropMissedHostUpdate(index);
     const bool changed = paramValues[index].exchange(value) != value;
     if (index < static_cast<uint32_t>(kGenerationParameterCount)) {
         if (changed) {
@@ -85,6 +87,10 @@ void AssistantProcessor::setParameterValue(uint32_t index, float value) {
     } else if (index == kRecord && value > 0.5f) {
         stopPreview();
     }
+}
+
+void AssistantProcessor::dropMissedHostUpdate(uint32_t index) {
+    if (index < static_cast<uint32_t>(kParameterCount)) missedHostUpdates.fetch_and(~(uint64_t{1} << index));
 }
 
 void AssistantProcessor::loadProgram(uint32_t index) {

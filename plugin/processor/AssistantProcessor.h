@@ -64,6 +64,13 @@ class AssistantProcessor {
     // parameter i); the caller reports those values to the host.
     uint64_t takePendingHostUpdates() { return pendingHostUpdates.exchange(0); }
 
+    // Key, scale and tempo the processor set itself (an import, a capture) that the host could not
+    // be told of, bit i = parameter i; taking them forgets them. The open editor hands them to the
+    // host as a knob turn would. Any thread.
+    uint64_t takeMissedHostUpdates() { return missedHostUpdates.exchange(0); }
+    // A value the musician has just set in the editor outranks a change the host missed before it.
+    void dropMissedHostUpdate(uint32_t index);
+
     // Audio thread (ProcessLoop.cpp): never allocates, locks or waits.
     void activate(double sampleRate);
     void sampleRateChanged(double sampleRate);
@@ -151,6 +158,9 @@ class AssistantProcessor {
     // Bit i: parameter i was changed by the processor itself. Set by the audio thread and the
     // worker; taken by the audio thread, which reports those values to the host.
     std::atomic<uint64_t> pendingHostUpdates{0};
+    // Bits of pendingHostUpdates (key, scale, tempo) the host refused to take. Set by the audio
+    // thread; cleared by a value from the host (setParameterValue) and taken by the editor.
+    std::atomic<uint64_t> missedHostUpdates{0};
     // `dirty`: set by every setting change (host threads), cleared by the worker with a new set.
     std::atomic<bool> settingsDirty{true};
     // `status` (StatusCode): written by setState (host threads) and by the worker.

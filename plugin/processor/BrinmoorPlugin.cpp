@@ -122,8 +122,10 @@ class DpfBlockHost final : public RealtimeHost {
         h.dataExt = e.dataExt;
         return h;
     }
-    void requestParameterValueChange(uint32_t index, float value) override {
-        plugin.requestParameterValueChange(index, value);
+    // DPF 1.6's LV2 wrapper answers true even without the host's change-request feature, so the
+    // host's promise is asked first.
+    bool requestParameterValueChange(uint32_t index, float value) override {
+        return plugin.canRequestParameterValueChanges() && plugin.requestParameterValueChange(index, value);
     }
 
   private:

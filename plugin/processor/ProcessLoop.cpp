@@ -91,12 +91,18 @@ void AssistantProcessor::run(float** outputs, uint32_t frames, RealtimeHost& hos
     reportHostUpdates(host); // changes made during the block reach the host in the same call
 }
 
+// A host that cannot take the request keeps its own value of the parameter, and restores it with
+// the project. For the values that shape the proposals the editor can still hand them over.
 void AssistantProcessor::reportHostUpdates(RealtimeHost& host) {
+    constexpr uint64_t kHandedOverByEditor = bitOf(kKey) | bitOf(kScale) | bitOf(kTempo);
     const uint64_t bits = pendingHostUpdates.exchange(0);
+    uint64_t missed = 0;
     for (int i = 0; i < kParameterCount; ++i)
-        if ((bits & bitOf(i)) != 0)
-            host.requestParameterValueChange(static_cast<uint32_t>(i),
-                                             paramValues[static_cast<std::size_t>(i)].load());
+        if ((bits & bitOf(i)) != 0 &&
+            !host.requestParameterValueChange(static_cast<uint32_t>(i),
+                                              paramValues[static_cast<std::size_t>(i)].load()))
+            missed |= bitOf(i);
+    if ((missed & kHandedOverByEditor) != 0) missedHostUpdates.fetch_or(missed & kHandedOverByEditor);
 }
 
 // The set this block reads, announced so that the worker does not free it meanwhile: announced

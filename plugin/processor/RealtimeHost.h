@@ -30,8 +30,9 @@ class RealtimeHost {
     virtual HostTimePosition timePosition() const = 0;
     virtual uint32_t midiEventCount() const = 0;
     virtual HostMidiEvent midiEvent(uint32_t index) const = 0;
-    // Tells the host that the processor changed input parameter `index` itself.
-    virtual void requestParameterValueChange(uint32_t index, float value) = 0;
+    // Tells the host that the processor changed input parameter `index` itself; false when the
+    // host cannot be told (an LV2 host without control-port change requests).
+    virtual bool requestParameterValueChange(uint32_t index, float value) = 0;
 };
 
 } // namespace brinmoor

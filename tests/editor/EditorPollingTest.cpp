@@ -363,3 +363,46 @@ TEST(EditorViewReading, SkippingUnchangedSectionsShowsWhatAWholeReadShows) {
 }
 
 } // namespace
+
+namespace {
+
+// Key, scale and tempo the processor set itself and its host missed reach the host from the editor
+// with the next poll, each inside its own gesture, as a knob turn; nothing else is sent and the
+// editor's own pending mark is the processor's, not a knob's.
+TEST_F(EditorPolling, ValuesTheHostMissedAreHandedOverAsKnobTurns) {
+    InfoFields f = infoWith(1, 0, "Tonalidad sugerida: revisala. ");
+    f.key = 4;
+    f.scale = 0;
+    f.tempo = 96;
+    link.info = buildInfoText(f);
+    link.missedUpdates = (uint64_t{1} << kKey) | (uint64_t{1} << kScale) | (uint64_t{1} << kTempo);
+    link.processorValues = {{kKey, 4.0f}, {kScale, 0.0f}, {kTempo, 96.0f}};
+    pollOnce(editor);
+    EXPECT_EQ(link.log, (std::vector<std::string>{"begin 0", "set 0", "end 0", "begin 1", "set 1", "end 1",
+                                                  "begin 10", "set 10", "end 10"}));
+    EXPECT_EQ(link.parameters, (std::vector<SentParameter>{{kKey, 4.0f}, {kScale, 0.0f}, {kTempo, 96.0f}}));
+    EXPECT_FALSE(state.pendingChanges);
+    EXPECT_EQ(state.param(kTempo), 96.0f);
+
+    link.forget();
+    pollOnce(editor);
+    EXPECT_TRUE(link.log.empty()); // once only
+}
+
+TEST_F(EditorPolling, AValueTheMusicianSetsOutranksOneTheHostMissed) {
+    link.missedUpdates = (uint64_t{1} << kKey) | (uint64_t{1} << kTempo);
+    link.processorValues = {{kKey, 4.0f}, {kTempo, 96.0f}};
+    editor.setParameterFromEditor(kKey, 7.0f);
+    link.forget();
+    pollOnce(editor);
+    EXPECT_EQ(link.parameters, (std::vector<SentParameter>{{kTempo, 96.0f}}));
+    EXPECT_EQ(state.param(kKey), 7.0f);
+}
+
+TEST_F(EditorPolling, NothingMissedNothingSent) {
+    pollOnce(editor);
+    EXPECT_TRUE(link.parameters.empty());
+    EXPECT_TRUE(link.gestures.empty());
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include "EditorLink.h"
 #include "StateTexts.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -71,6 +72,9 @@ class RecordingLink : public EditorLink {
         ++viewReads;
         return view;
     }
+    uint64_t takeMissedHostUpdates() override { return std::exchange(missedUpdates, 0); }
+    float processorValue(uint32_t index) override { return processorValues[index]; }
+    void dropMissedHostUpdate(uint32_t index) override { missedUpdates &= ~(uint64_t{1} << index); }
 
     void forget() {
         gestures.clear();
@@ -106,6 +110,8 @@ class RecordingLink : public EditorLink {
     std::string view;
     int infoReads = 0;
     int viewReads = 0;
+    uint64_t missedUpdates = 0;
+    std::map<uint32_t, float> processorValues;
 };
 
 // The processor's side of one moment: its phrase, locks and the selected variant, as texts.

@@ -33,11 +33,13 @@ class ScriptedHost final : public RealtimeHost {
     HostTimePosition timePosition() const override { return transport; }
     uint32_t midiEventCount() const override { return static_cast<uint32_t>(events.size()); }
     HostMidiEvent midiEvent(uint32_t index) const override { return events[index]; }
-    void requestParameterValueChange(uint32_t index, float value) override {
+    bool requestParameterValueChange(uint32_t index, float value) override {
         if (requests.size() < requests.capacity()) requests.push_back({index, value});
+        return takesRequests;
     }
 
     double rate = 48000.0;
+    bool takesRequests = true; // false: an LV2 host without control-port change requests
     HostTimePosition transport;
     std::vector<HostMidiEvent> events;
     std::vector<Request> requests;

@@ -27,6 +27,9 @@ class QuietEditorLink : public EditorLink {
     bool nameIsTaken(const std::string&) override { return false; }
     bool hasProcessor() override { return true; }
     std::string sourcePath() override { return std::string(); }
+    uint64_t takeMissedHostUpdates() override { return 0; }
+    float processorValue(uint32_t) override { return 0.0f; }
+    void dropMissedHostUpdate(uint32_t) override {}
 };
 
 } // namespace brinmoor::test

@@ -35,7 +35,7 @@ class OfflineHost final : public RealtimeHost {
     HostTimePosition timePosition() const override { return {}; }
     uint32_t midiEventCount() const override { return 0; }
     HostMidiEvent midiEvent(uint32_t) const override { return {}; }
-    void requestParameterValueChange(uint32_t, float) override {}
+    bool requestParameterValueChange(uint32_t, float) override { return true; }
 
   private:
     double rate;
