@@ -177,8 +177,11 @@ std::string BrinmoorUILink::draggedFolder() {
     return draggedMidiFolder();
 }
 
+// A distance: the design's offset in a window of other proportions does not count.
 DesignPoint BrinmoorUILink::dragThreshold() {
-    return toDesign(dragThresholdX(), dragThresholdY(), ui.getWidth(), ui.getHeight());
+    const DesignPoint origin = toDesign(0, 0, ui.getWidth(), ui.getHeight());
+    const DesignPoint far = toDesign(dragThresholdX(), dragThresholdY(), ui.getWidth(), ui.getHeight());
+    return {far.x - origin.x, far.y - origin.y};
 }
 
 DragStart BrinmoorUILink::startFileDrag(const std::string& path) {

@@ -31,13 +31,16 @@ void BrinmoorUI::drawText(float x, float y, float size, int align, const Rgb& co
 void BrinmoorUI::onNanoDisplay() {
     const EditorState& s = controller.state();
     save();
-    scale(static_cast<float>(getWidth()) / kDesignWidth, static_cast<float>(getHeight()) / kDesignHeight);
-    fontFace(kFontName);
-
+    // The whole window first: the margins of a design drawn at one scale show the background.
     beginPath();
-    rect(0, 0, kDesignWidth, kDesignHeight);
+    rect(0, 0, static_cast<float>(getWidth()), static_cast<float>(getHeight()));
     fillColor(palette::kBackground.r, palette::kBackground.g, palette::kBackground.b);
     fill();
+
+    const DesignTransform t = designTransform(getWidth(), getHeight());
+    translate(static_cast<float>(t.offsetX), static_cast<float>(t.offsetY));
+    scale(static_cast<float>(t.width) / kDesignWidth, static_cast<float>(t.height) / kDesignHeight);
+    fontFace(kFontName);
 
     drawLogo();
     drawHeader();

@@ -23,10 +23,28 @@ const KnobSpec kKnobs[kKnobCount] = {
     {kLength, 750.0f, "DURACION"},        {kPreserve, 960.0f, "CONSERVAR IDEA"},
 };
 
+DesignTransform designTransform(double windowWidth, double windowHeight) {
+    // Hosts that keep the proportions round the window to whole pixels: up to this far off, the
+    // window is still filled, as it always was.
+    constexpr double kRoundingPixels = 2.0;
+    if (windowWidth <= 0.0 || windowHeight <= 0.0) return {0.0, 0.0, kDesignWidth, kDesignHeight};
+    const double uniform = std::min(windowWidth / kDesignWidth, windowHeight / kDesignHeight);
+    const double width = kDesignWidth * uniform;
+    const double height = kDesignHeight * uniform;
+    if (windowWidth - width <= kRoundingPixels && windowHeight - height <= kRoundingPixels)
+        return {0.0, 0.0, windowWidth, windowHeight};
+    return {(windowWidth - width) / 2.0, (windowHeight - height) / 2.0, width, height};
+}
+
 DesignPoint toDesign(double x, double y, double windowWidth, double windowHeight) {
     if (windowWidth <= 0.0 || windowHeight <= 0.0) return {static_cast<float>(x), static_cast<float>(y)};
-    return {static_cast<float>(x * kDesignWidth / windowWidth),
-            static_cast<float>(y * kDesignHeight / windowHeight)};
+    const DesignTransform t = designTransform(windowWidth, windowHeight);
+    return {static_cast<float>((x - t.offsetX) * kDesignWidth / t.width),
+            static_cast<float>((y - t.offsetY) * kDesignHeight / t.height)};
+}
+
+bool insideDesign(float x, float y) {
+    return x >= 0.0f && x <= kDesignWidth && y >= 0.0f && y <= kDesignHeight;
 }
 
 int knobAt(float x, float y) {

@@ -104,8 +104,23 @@ struct Rect {
     }
 };
 
-// A window position in pixels, in design units for a window of the given size.
+// Where the design space is drawn in a window, in pixels. A window of the design's proportions
+// (give or take the pixel a host rounds to) is filled, each axis scaled by its own factor. Any
+// other window (a host that ignores the aspect ratio the editor asks for) gets the design at one
+// scale, the smaller of the two, centred, so knobs stay round and text keeps its shape; the
+// background fills the margins.
+struct DesignTransform {
+    double offsetX;
+    double offsetY;
+    double width; // the drawn area
+    double height;
+};
+DesignTransform designTransform(double windowWidth, double windowHeight);
+
+// A window position in pixels, in design units for a window of the given size (through the same
+// transform as the drawing).
 DesignPoint toDesign(double x, double y, double windowWidth, double windowHeight);
+bool insideDesign(float x, float y);
 
 // The window in pixels: it opens at 900 x 650 times the screen's scale factor and can be made no
 // smaller than 720 x 520 times it, both of the design space's aspect ratio.

@@ -35,7 +35,8 @@ std::string locksTextOf(const EditorState& state) {
 }
 
 bool EditorController::press(MouseButton button, float x, float y) {
-    if (button == MouseButton::Other) return false;
+    // The margins beside a design drawn at one scale hold no control.
+    if (button == MouseButton::Other || !insideDesign(x, y)) return false;
 
     const int knob = knobAt(x, y);
     if (knob >= 0) {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 using namespace brinmoor;
 using namespace brinmoor::test;
@@ -159,6 +161,65 @@ TEST(EditorGeometry, WindowPixelsScaleToDesignUnitsOnBothAxes) {
         const DesignPoint p = toDesign(c.x, c.y, c.width, c.height);
         EXPECT_FLOAT_EQ(p.x, c.designX);
         EXPECT_FLOAT_EQ(p.y, c.designY);
+    }
+}
+
+// A host that keeps the proportions (to the pixel it rounds to) gets the window filled, exactly as
+// the two factors of width and height say.
+TEST(EditorGeometry, AWindowOfTheDesignsProportionsIsFilled) {
+    const struct {
+        double width, height;
+    } windows[] = {{900, 650}, {1080, 780}, {720, 520}, {1350, 975}, {901, 650}, {900, 652}, {1001, 723}};
+    for (const auto& w : windows) {
+        const DesignTransform t = designTransform(w.width, w.height);
+        EXPECT_EQ(t.offsetX, 0.0) << w.width << "x" << w.height;
+        EXPECT_EQ(t.offsetY, 0.0);
+        EXPECT_EQ(t.width, w.width);
+        EXPECT_EQ(t.height, w.height);
+        for (const auto& [x, y] : {std::pair<double, double>{0, 0}, {w.width, w.height}, {123.4, 567.8}}) {
+            const DesignPoint p = toDesign(x, y, w.width, w.height);
+            EXPECT_EQ(p.x, static_cast<float>(x * kDesignWidth / w.width));
+            EXPECT_EQ(p.y, static_cast<float>(y * kDesignHeight / w.height));
+        }
+    }
+}
+
+// Ardour passes no aspect hint: a plug-in window of 1500 x 450 shows the design at one scale (the
+// height's), centred, and a click lands where the control is drawn.
+TEST(EditorGeometry, AWindowOfOtherProportionsShowsTheDesignAtOneScaleCentred) {
+    const struct {
+        double width, height;
+        double scale, offsetX, offsetY;
+    } windows[] = {
+        {1500, 450, 450.0 / 780, (1500 - 1080 * 450.0 / 780) / 2, 0},
+        {900, 1000, 900.0 / 1080, 0, (1000 - 780 * 900.0 / 1080) / 2},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(std::to_string(w.width) + "x" + std::to_string(w.height));
+        const DesignTransform t = designTransform(w.width, w.height);
+        EXPECT_DOUBLE_EQ(t.width / kDesignWidth, w.scale);
+        EXPECT_DOUBLE_EQ(t.height / kDesignHeight, w.scale); // one scale: circles stay circles
+        EXPECT_NEAR(t.offsetX, w.offsetX, 1e-9);
+        EXPECT_NEAR(t.offsetY, w.offsetY, 1e-9);
+        EXPECT_NEAR(t.offsetX * 2 + t.width, w.width, 1e-9);
+        EXPECT_NEAR(t.offsetY * 2 + t.height, w.height, 1e-9);
+
+        // The centre of every source-row button, as drawn, is pressed on that button.
+        for (int b = 0; b <= kGenerateButton; ++b) {
+            const ButtonPlace& button = kSourceButtons[b];
+            const double px = t.offsetX + (button.x + button.width / 2) * w.scale;
+            const double py = t.offsetY + (kRowSourceY + kButtonHeight / 2) * w.scale;
+            const DesignPoint p = toDesign(px, py, w.width, w.height);
+            EXPECT_EQ(buttonAt(kSourceButtons, p.x), b);
+            EXPECT_NEAR(p.y, kRowSourceY + kButtonHeight / 2, 1e-3);
+        }
+        // A knob's drawn centre is that knob.
+        const DesignPoint knob = toDesign(t.offsetX + kKnobs[2].centreX * w.scale,
+                                          t.offsetY + kKnobCentreY * w.scale, w.width, w.height);
+        EXPECT_EQ(knobAt(knob.x, knob.y), 2);
+        // The margins are outside the design: they hold no control.
+        const DesignPoint corner = toDesign(1, 1, w.width, w.height);
+        EXPECT_EQ(insideDesign(corner.x, corner.y), t.offsetX < 1 && t.offsetY < 1);
     }
 }
 

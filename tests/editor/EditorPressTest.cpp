@@ -75,6 +75,17 @@ TEST_F(EditorPress, ButtonsChangeTheirParameterInsideAnEditGesture) {
     }
 }
 
+// Beside a design drawn at one scale (a window of other proportions) lie margins with no control:
+// a press there, level with a row of buttons, is no press on the row's end buttons.
+TEST_F(EditorPress, APressInTheMarginsBesideTheDesignDoesNothing) {
+    const struct { float x, y; } presses[] = {{-5, 126}, {1085, 126}, {-0.5f, 676}, {540, -3}, {540, 790}};
+    for (const auto& p : presses) {
+        EXPECT_FALSE(editor.press(MouseButton::Left, p.x, p.y)) << p.x << "," << p.y;
+        EXPECT_TRUE(link.log.empty());
+        EXPECT_TRUE(link.dialogs.empty());
+    }
+}
+
 TEST_F(EditorPress, OnlyGenerationSettingsMarkThemPending) {
     const struct {
         float x, y;
