@@ -6,10 +6,12 @@
 #include "Music.h"
 #include "ScratchFolder.h"
 #include "Waiting.h"
+#include "lv2/atom-util.h"
 #include "lv2/atom.h"
 #include "lv2/buf-size.h"
 #include "lv2/lv2.h"
 #include "lv2/options.h"
+#include "lv2/patch.h"
 #include "lv2/state.h"
 #include "lv2/urid.h"
 #include "lv2/worker.h"
@@ -19,10 +21,14 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
+#include <regex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -157,8 +163,7 @@ class Lv2Instance {
         const LV2_Descriptor* d = module_.descriptor();
         for (uint32_t i = 0; i < 2; ++i)
             d->connect_port(handle_, i, audio_[i].data());
-        eventsIn_.atom = {sizeof(LV2_Atom_Sequence_Body), host_.map(LV2_ATOM__Sequence)};
-        eventsIn_.body = {0, 0};
+        clearEventsIn();
         d->connect_port(handle_, 2, &eventsIn_);
         d->connect_port(handle_, 3, eventsOut_.data());
         for (uint32_t i = 0; i < kControls; ++i)
@@ -170,6 +175,55 @@ class Lv2Instance {
         auto* out = reinterpret_cast<LV2_Atom_Sequence*>(eventsOut_.data());
         out->atom = {static_cast<uint32_t>(eventsOut_.size() - sizeof(LV2_Atom)), host_.map(LV2_ATOM__Chunk)};
         module_.descriptor()->run(handle_, kBlock);
+        clearEventsIn();
+    }
+
+    // The first message of DPF's LV2 UI when the editor opens, on the plug-in's event input for
+    // the next block: asks for every state the editor may see.
+    void sendUiHello() {
+        static const char kHello[] = "__dpf_ui_data__\0"; // key, separator, empty value
+        auto* event = reinterpret_cast<LV2_Atom_Event*>(eventsIn_.room);
+        event->time.frames = 0;
+        event->body = {sizeof kHello, host_.map("urn:distrho:KeyValueState")};
+        std::memcpy(event + 1, kHello, sizeof kHello);
+        eventsIn_.sequence.atom.size +=
+            static_cast<uint32_t>(lv2_atom_pad_size(sizeof(LV2_Atom_Event) + sizeof kHello));
+    }
+
+    // What the last block wrote to the event output: patch:Set properties, and the keys of DPF's
+    // key/value messages to the UI.
+    struct OutputEvents {
+        std::vector<std::string> patchSetProperties;
+        std::vector<std::string> keyValueKeys;
+    };
+    OutputEvents outputEvents() {
+        OutputEvents found;
+        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(eventsOut_.data());
+        const uint32_t object = host_.map(LV2_ATOM__Object),
+                       keyValue = host_.map("urn:distrho:KeyValueState");
+        const uint32_t patchSet = host_.map(LV2_PATCH__Set), patchProperty = host_.map(LV2_PATCH__property);
+        for (uint32_t at = 0;
+             at + sizeof(LV2_Atom_Event) <= sequence->atom.size - sizeof(LV2_Atom_Sequence_Body);) {
+            const auto* event =
+                reinterpret_cast<const LV2_Atom_Event*>(reinterpret_cast<const uint8_t*>(sequence + 1) + at);
+            if (event->body.type == keyValue) {
+                found.keyValueKeys.emplace_back(reinterpret_cast<const char*>(event + 1));
+            } else if (event->body.type == object) {
+                const auto* body = reinterpret_cast<const LV2_Atom_Object_Body*>(&event->body + 1);
+                for (uint32_t p = sizeof(LV2_Atom_Object_Body);
+                     body->otype == patchSet && p < event->body.size;) {
+                    const auto* property = reinterpret_cast<const LV2_Atom_Property_Body*>(
+                        reinterpret_cast<const uint8_t*>(body) + p);
+                    if (property->key == patchProperty)
+                        found.patchSetProperties.push_back(
+                            host_.uris[reinterpret_cast<const LV2_Atom_URID*>(&property->value)->body]);
+                    p += static_cast<uint32_t>(
+                        lv2_atom_pad_size(sizeof(LV2_Atom_Property_Body) + property->value.size));
+                }
+            }
+            at += static_cast<uint32_t>(lv2_atom_pad_size(sizeof(LV2_Atom_Event) + event->body.size));
+        }
+        return found;
     }
     float& control(uint32_t parameter) { return controls_[parameter]; }
 
@@ -185,7 +239,14 @@ class Lv2Instance {
     LV2_Feature mapFeature_, workerFeature_, optionsFeature_;
     LV2_Handle handle_ = nullptr;
     std::array<std::array<float, kBlock>, 2> audio_{};
-    LV2_Atom_Sequence eventsIn_{};
+    void clearEventsIn() {
+        eventsIn_.sequence.atom = {sizeof(LV2_Atom_Sequence_Body), host_.map(LV2_ATOM__Sequence)};
+        eventsIn_.sequence.body = {0, 0};
+    }
+    struct alignas(8) EventsIn {
+        LV2_Atom_Sequence sequence;
+        uint8_t room[256];
+    } eventsIn_{};
     std::vector<uint8_t> eventsOut_ = std::vector<uint8_t>(8192);
     std::array<float, kControls> controls_{};
 };
@@ -265,6 +326,41 @@ TEST(Lv2State, CommandsInAStateFileDoNothing) {
     std::this_thread::sleep_for(brinmoor::test::scaled(std::chrono::milliseconds(300)));
     EXPECT_FALSE(std::ifstream(written).good());
     EXPECT_EQ(plugin.save()["urn:distrho:locks"].value, "");
+}
+
+// The properties the bundle declares patch:writable, as a host reads them from its description.
+std::set<std::string> writableProperties() {
+    std::ifstream description(std::string(BRINMOOR_LV2_BUNDLE) + "Brinmoor-Assistant.ttl");
+    const std::string text((std::istreambuf_iterator<char>(description)), std::istreambuf_iterator<char>());
+    std::set<std::string> writable;
+    const std::regex declaration("patch:writable <([^>]*)>");
+    for (std::sregex_iterator m(text.begin(), text.end(), declaration), end; m != end; ++m)
+        writable.insert((*m)[1]);
+    return writable;
+}
+
+// Opening the editor asks the plug-in for its states. A host takes a patch:Set only for a property
+// the plug-in declares patch:writable (Ardour logs "patch:Set for unknown property" for any other,
+// twice per opening with the info and view outputs): those reach the editor as DPF's own key/value
+// messages instead.
+TEST(Lv2State, OpeningTheEditorSendsNoPatchSetForAPropertyTheHostCannotWrite) {
+    const std::set<std::string> writable = writableProperties();
+    ASSERT_EQ(writable, (std::set<std::string>{kSourceKey}));
+    Lv2Module module;
+    Lv2Host host;
+    Lv2Instance plugin(module, host);
+    plugin.activate();
+    plugin.restore({{kSourceKey, {LV2_ATOM__Path, "/home/ana/frases/idea.mid"}}});
+    plugin.run();
+    plugin.sendUiHello();
+    plugin.run();
+    const Lv2Instance::OutputEvents sent = plugin.outputEvents();
+    for (const std::string& property : sent.patchSetProperties)
+        EXPECT_EQ(writable.count(property), 1u) << "patch:Set for " << property;
+    EXPECT_EQ(sent.patchSetProperties, (std::vector<std::string>{kSourceKey}));
+    const std::set<std::string> keys(sent.keyValueKeys.begin(), sent.keyValueKeys.end());
+    EXPECT_EQ(keys.count("info"), 1u) << "the editor still hears of the outputs";
+    EXPECT_EQ(keys.count("view"), 1u);
 }
 
 // A source file on disk that changes between reopenings: one short note at the given pitch.
