@@ -2,6 +2,7 @@
 #include "BrinmoorUI.h"
 
 #include "BrinmoorPlugin.h"
+#include "TopLevelWindow.h"
 #include "UserFolders.h"
 
 #include <chrono>
@@ -117,7 +118,9 @@ DialogProgramStart BrinmoorUILink::startDialogProgram(const DialogProgramRequest
     if (program.path.empty()) return DialogProgramStart::NoProgram;
     DialogProgramRequest attached = request;
 #if !defined(DISTRHO_OS_WINDOWS) && !defined(DISTRHO_OS_MAC)
-    attached.parentWindow = static_cast<uint64_t>(ui.getWindow().getNativeWindowHandle());
+    // The window that holds ours, not ours: a host embeds the editor, and a dialog owned by the
+    // embedded window is kept above nothing and sinks behind the host.
+    attached.parentWindow = topLevelWindowOf(static_cast<uint64_t>(ui.getWindow().getNativeWindowHandle()));
 #endif
     dialogProgram = startDialogProcess(dialogProgramArguments(program.kind, program.path, attached));
     return dialogProgram ? DialogProgramStart::Started : DialogProgramStart::Failed;

@@ -18,7 +18,8 @@ struct DialogProgramRequest {
     std::string title;
     std::string startFolder;   // empty: the program's own choice
     std::string suggestedName; // a save dialog's initial file name; may be empty
-    uint64_t parentWindow = 0; // the editor's X11 window, so the dialog stays above it; 0: none
+    // The top-level X11 window holding the editor, so the dialog stays above it; 0: none.
+    uint64_t parentWindow = 0;
 };
 
 // The command line, program path first. Every value travels as one argument of its own; nothing

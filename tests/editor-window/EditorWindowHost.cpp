@@ -4,7 +4,10 @@
 // snapshot of what the processor holds in a file, so a script can click the real window with
 // synthetic X events and check what reached the processor.
 //
-//   editor-window-host SNAPSHOT_FILE
+//   editor-window-host SNAPSHOT_FILE [--embed]
+//   --embed: the editor is embedded, as a DAW shows it, in a top-level window of the host's
+//   ("Anfitrion de prueba"), beside a second one ("Otra ventana"); the snapshot names the three
+//   windows (toplevel, other, editor).
 //   commands: "state KEY VALUE", "param INDEX VALUE", "env NAME VALUE" (set in this process, as a
 //   user's session would have it: PATH, HOME, XDG_MUSIC_DIR), "quit"
 
@@ -21,6 +24,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 // The window the exporter creates, caught on its way (the program links with
 // --wrap=_ZN7DISTRHO8createUIEv), so the snapshot can hold its status line.
@@ -43,13 +48,54 @@ constexpr double kSampleRate = 48000.0;
 // No scale of the host's own: the framework's applies (DPF_SCALE_FACTOR, else the display's).
 constexpr double kFrameworksScale = 0.0;
 
+// The host's own top-level windows when it embeds the editor, as a DAW's plug-in window holds it.
+class HostWindows {
+  public:
+    explicit HostWindows(bool embed) {
+        if (!embed) return;
+        connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection) != 0) return;
+        toplevel = create("Anfitrion de prueba", 0, 0, 1000, 720);
+        other = create("Otra ventana", 1050, 0, 400, 300);
+    }
+    ~HostWindows() {
+        if (connection != nullptr) xcb_disconnect(connection);
+    }
+    HostWindows(const HostWindows&) = delete;
+    HostWindows& operator=(const HostWindows&) = delete;
+
+    bool open() const { return toplevel != 0; }
+
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t toplevel = 0;
+    xcb_window_t other = 0;
+
+  private:
+    xcb_window_t create(const std::string& name, int16_t x, int16_t y, uint16_t width, uint16_t height) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const xcb_window_t w = xcb_generate_id(connection);
+        const uint32_t values[] = {screen->white_pixel};
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, w, screen->root, x, y, width, height, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            static_cast<uint32_t>(name.size()), name.data());
+        xcb_map_window(connection, w);
+        waitForServer(connection);
+        return w;
+    }
+    // Waits until the server has handled every request sent so far.
+    static void waitForServer(xcb_connection_t* c) {
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+};
+
 class WindowHost {
   public:
-    explicit WindowHost(std::string snapshot)
-        : snapshotPath(std::move(snapshot)),
+    WindowHost(std::string snapshot, bool embed)
+        : snapshotPath(std::move(snapshot)), windows(embed),
           plugin(announce(this), nullptr, &requestParameterChange, &acceptStateUpdate),
-          ui(this, 0, kSampleRate, &editParameter, &setParameterFromUi, &setStateFromUi, nullptr, nullptr,
-             nullptr, nullptr, plugin.getInstancePointer(), kFrameworksScale) {
+          ui(this, windows.toplevel, kSampleRate, &editParameter, &setParameterFromUi, &setStateFromUi,
+             nullptr, nullptr, nullptr, nullptr, plugin.getInstancePointer(), kFrameworksScale) {
         d_nextBufferSize = 0;
         d_nextSampleRate = 0.0;
         plugin.activate();
@@ -187,6 +233,11 @@ class WindowHost {
             out << "statusline " << createdWindow->statusLineText() << '\n';
             out << "drag " << createdWindow->dragText() << '\n';
         }
+        if (windows.open()) {
+            out << "toplevel " << windows.toplevel << '\n';
+            out << "other " << windows.other << '\n';
+            out << "editor " << ui.getNativeWindowHandle() << '\n';
+        }
         out << "gestures";
         for (const std::string& g : gestures)
             out << ' ' << g;
@@ -203,6 +254,7 @@ class WindowHost {
     }
 
     std::string snapshotPath;
+    HostWindows windows;
     PluginExporter plugin;
     UIExporter ui;
     std::vector<float> lastValues;
@@ -219,10 +271,11 @@ class WindowHost {
 END_NAMESPACE_DISTRHO
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s SNAPSHOT_FILE\n", argv[0]);
+    const bool embed = argc == 3 && std::string(argv[2]) == "--embed";
+    if (argc != 2 && !embed) {
+        std::fprintf(stderr, "usage: %s SNAPSHOT_FILE [--embed]\n", argv[0]);
         return 2;
     }
-    DISTRHO::WindowHost host(argv[1]);
+    DISTRHO::WindowHost host(argv[1], embed);
     return host.exec();
 }

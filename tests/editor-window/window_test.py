@@ -52,7 +52,7 @@ def close(a, b, tolerance=6):
 
 
 class Window:
-    def __init__(self, host, work, display):
+    def __init__(self, host, work, display, embed=False):
         self.display = display
         self.work = work
         self.snapshot_path = os.path.join(work, "snapshot.txt")
@@ -66,12 +66,20 @@ class Window:
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         self.env = env
         self.host_log = os.path.join(work, "host.log")
-        self.process = subprocess.Popen([host, self.snapshot_path], stdin=subprocess.PIPE, env=env, cwd=self.folder,
+        self.process = subprocess.Popen([host, self.snapshot_path] + (["--embed"] if embed else []),
+                                        stdin=subprocess.PIPE, env=env, cwd=self.folder,
                                         stdout=subprocess.DEVNULL, stderr=open(self.host_log, "w"))
         self.wid = None
         self.last_search = None
         started = time.time()
         deadline = started + 30
+        while embed and time.time() < deadline and self.wid is None and self.process.poll() is None:
+            # Embedded, the editor is a child window of the host's: the host names it.
+            editor = self.snapshot().get("editor", "0")
+            if editor != "0":
+                self.wid = editor
+            else:
+                time.sleep(0.2)
         while time.time() < deadline and self.wid is None and self.process.poll() is None:
             self.last_search = subprocess.run(["xdotool", "search", "--name", "Brinmoor Assistant"], env=env,
                                               capture_output=True, text=True)
