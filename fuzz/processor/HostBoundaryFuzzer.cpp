@@ -155,8 +155,8 @@ std::string stateValue(FuzzedDataProvider& in, const std::string& key) {
     }
 }
 
-std::vector<MidiMessage> midiFor(FuzzedDataProvider& in, uint32_t frames) {
-    std::vector<MidiMessage> midi;
+std::vector<test::MidiMessage> midiFor(FuzzedDataProvider& in, uint32_t frames) {
+    std::vector<test::MidiMessage> midi;
     const int count = in.ConsumeIntegralInRange(0, 16);
     uint32_t frame = 0;
     for (int i = 0; i < count; ++i) {
@@ -332,9 +332,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             case 7: { // blocks of audio, 0 frames included
                 const uint32_t frames = in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32_t>(0, 512) : 512;
                 const int blocks = in.ConsumeIntegralInRange(1, 40);
-                std::vector<MidiMessage> midi = midiFor(in, frames);
+                std::vector<test::MidiMessage> midi = midiFor(in, frames);
                 for (int b = 0; b < blocks; ++b) {
-                    const RenderedBlock out = plugin.run(frames, b == 0 ? midi : std::vector<MidiMessage>());
+                    const RenderedBlock out =
+                        plugin.run(frames, b == 0 ? midi : std::vector<test::MidiMessage>());
                     for (uint32_t i = 0; i < frames; ++i) {
                         require(std::isfinite(out.left[i]) && std::fabs(out.left[i]) <= 1.0f,
                                 "audio in range");
