@@ -27,8 +27,7 @@ const char* BrinmoorPlugin::getHomePage() const {
     return "https://brinmoor.audio/assistant";
 }
 const char* BrinmoorPlugin::getLicense() const {
-    // The product and DPF, which it includes, are both under ISC; LV2 hosts see it as the SPDX id.
-    return "ISC";
+    return "Proprietary, (c) Brinmoor; includes DPF under the ISC licence";
 }
 uint32_t BrinmoorPlugin::getVersion() const {
     return d_version(BRINMOOR_VERSION_MAJOR, BRINMOOR_VERSION_MINOR, BRINMOOR_VERSION_MICRO);

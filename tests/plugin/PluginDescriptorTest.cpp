@@ -71,7 +71,7 @@ TEST(PluginDescriptor, Identity) {
                                     "locked notes, chord suggestions and three variations.");
     EXPECT_EQ(plugin.maker(), "Brinmoor");
     EXPECT_FALSE(plugin.homePage().empty());
-    EXPECT_EQ(plugin.license(), "ISC") << "the product's licence, which is DPF's too";
+    EXPECT_NE(plugin.license().find("ISC"), std::string::npos) << "DPF's ISC notice is part of the licence";
     // DPF's encoding of the project's version: 0.1.2 is 258.
     EXPECT_EQ(plugin.version(),
               BRINMOOR_VERSION_MAJOR * 65536u + BRINMOOR_VERSION_MINOR * 256u + BRINMOOR_VERSION_MICRO)
