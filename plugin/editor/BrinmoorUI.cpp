@@ -113,6 +113,7 @@ bool BrinmoorUILink::openFileBrowser(FileDialogPurpose purpose) {
 }
 
 DialogProgramStart BrinmoorUILink::startDialogProgram(const DialogProgramRequest& request) {
+    dialogWindowOwner.reset();
     dialogProgram.reset();
     const FoundDialogProgram program = findDialogProgram(std::getenv("PATH"));
     if (program.path.empty()) return DialogProgramStart::NoProgram;
@@ -123,13 +124,21 @@ DialogProgramStart BrinmoorUILink::startDialogProgram(const DialogProgramRequest
     attached.parentWindow = topLevelWindowOf(static_cast<uint64_t>(ui.getWindow().getNativeWindowHandle()));
 #endif
     dialogProgram = startDialogProcess(dialogProgramArguments(program.kind, program.path, attached));
-    return dialogProgram ? DialogProgramStart::Started : DialogProgramStart::Failed;
+    if (!dialogProgram) return DialogProgramStart::Failed;
+    // Some programs take the owner but never name it on their window (zenity 3.44's file dialog).
+    dialogWindowOwner = watchDialogWindow(attached.parentWindow, dialogProgram->processId());
+    return DialogProgramStart::Started;
 }
 
 DialogOutcome BrinmoorUILink::pollDialogProgram(std::string& path) {
     if (!dialogProgram) return DialogOutcome::Failed;
+    // Stepped, and kept with its X connection, until the dialog ends.
+    if (dialogWindowOwner) dialogWindowOwner->step();
     const DialogOutcome outcome = dialogProgram->poll(path);
-    if (outcome != DialogOutcome::Running) dialogProgram.reset();
+    if (outcome != DialogOutcome::Running) {
+        dialogWindowOwner.reset();
+        dialogProgram.reset();
+    }
     return outcome;
 }
 

@@ -4,6 +4,7 @@
 #include "DistrhoUI.hpp"
 
 #include "DialogProgram.h"
+#include "DialogWindowOwner.h"
 #include "EditorController.h"
 #include "EditorGeometry.h"
 #include "EditorLink.h"
@@ -52,6 +53,8 @@ class BrinmoorUILink : public brinmoor::EditorLink, public brinmoor::DragLink {
     std::unique_ptr<brinmoor::FileDrag> fileDrag;
     // The dialog program still open, if any (editor thread only); ending it ends the program.
     std::unique_ptr<brinmoor::DialogProcess> dialogProgram;
+    // Names the owner on the dialog program's window where the program did not (editor thread only).
+    std::unique_ptr<brinmoor::DialogWindowOwner> dialogWindowOwner;
 };
 
 // The plug-in window as DPF sees it. Behaviour lives in brinmoor::EditorController; this class

@@ -50,6 +50,8 @@ class DialogProcess {
     virtual ~DialogProcess() = default;
     // Running while the program is open; then once Chosen (with the path), Cancelled or Failed.
     virtual DialogOutcome poll(std::string& path) = 0;
+    // The program's process id, whose windows carry it; -1 where there is none.
+    virtual int64_t processId() const { return -1; }
 };
 
 // Starts the program with these arguments; nullptr when it could not be started.

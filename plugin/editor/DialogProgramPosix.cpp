@@ -38,7 +38,7 @@ std::string findInPath(const char* name, const std::string& pathVariable) {
 
 class PosixDialogProcess final : public DialogProcess {
   public:
-    PosixDialogProcess(pid_t child, int outputFd) : pid(child), fd(outputFd) {}
+    PosixDialogProcess(pid_t child, int outputFd) : pid(child), startedPid(child), fd(outputFd) {}
 
     ~PosixDialogProcess() override {
         if (pid > 0) {
@@ -70,6 +70,8 @@ class PosixDialogProcess final : public DialogProcess {
         return outcomeOfExit(WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : -1, output, path);
     }
 
+    int64_t processId() const override { return startedPid; }
+
   private:
     void drain() {
         char buffer[4096];
@@ -86,6 +88,7 @@ class PosixDialogProcess final : public DialogProcess {
     }
 
     pid_t pid;
+    const pid_t startedPid;
     int fd;
     std::string output;
     bool outputClosed = false;

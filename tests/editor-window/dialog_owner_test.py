@@ -4,12 +4,15 @@
 
 Under Xvfb with a window manager (openbox), editor-window-host embeds the editor in a top-level
 window of its own, as a DAW's plug-in window does, beside a second top-level window. For DPF's own
-X11 browser (IMPORTAR .MID) and for kdialog (GUARDAR .MID without the desktop portal; zenity 3.44
-ignores the owner it is given):
+X11 browser (IMPORTAR .MID) and for zenity and kdialog (GUARDAR .MID without the desktop portal;
+zenity 3.44 takes the owner it is given but never names it, so the editor names it on zenity's
+window once that shows):
   - the dialog's WM_TRANSIENT_FOR names the host's top-level window, not the embedded editor
     (a window the window manager does not manage);
   - after a click on the other top-level window, the window manager's stacking order
-    (_NET_CLIENT_LIST_STACKING) still has the dialog above the top-level window.
+    (_NET_CLIENT_LIST_STACKING) still has the dialog above the top-level window; and after a click
+    on the top-level window itself, too (a dialog the window manager does not take as its
+    transient sinks below it there).
 
 Exit status 0 when every check passes; each failure is printed.
 """
@@ -23,6 +26,11 @@ import time
 
 import window_test
 from window_test import Window, check, find_window, program_folder
+
+
+# A point of the host's top-level window (1000 x 720) outside the editor it holds (900 x 650 at
+# its top left).
+TOPLEVEL_MARGIN = (960, 700)
 
 
 def xprop(window, *args):
@@ -61,18 +69,17 @@ def stacking(window):
 def check_owner(window, dialog, what):
     toplevel = int(window.snapshot()["toplevel"])
     other = int(window.snapshot()["other"])
+    # The editor names the owner on a dialog program's window after it shows.
+    deadline = time.time() + 10
     owner = window_ids(xprop(window, "-id", dialog, "WM_TRANSIENT_FOR"))
+    while time.time() < deadline and owner != [toplevel]:
+        time.sleep(0.1)
+        owner = window_ids(xprop(window, "-id", dialog, "WM_TRANSIENT_FOR"))
     check(owner == [toplevel], "%s: WM_TRANSIENT_FOR names the host's top-level window 0x%x (got %s)"
           % (what, toplevel, " ".join("0x%x" % w for w in owner) or "none"))
 
     # A click on another top-level window raises it; the dialog stays above its owner.
-    window.xdotool("mousemove", "--window", str(other), "40", "40")
-    window.xdotool("click", "1")
-    deadline = time.time() + 10
-    order = stacking(window)
-    while time.time() < deadline and not (other in order and order.index(other) == len(order) - 1):
-        time.sleep(0.1)
-        order = stacking(window)
+    order = click_and_wait(window, other, 40, 40, lambda order: order.index(other) == len(order) - 1)
     dialog_id = int(dialog)
     if not check(dialog_id in order and toplevel in order,
                  "%s: the window manager lists the dialog and the top-level window (%s)" % (what, order)):
@@ -80,6 +87,51 @@ def check_owner(window, dialog, what):
     check(order.index(dialog_id) > order.index(toplevel),
           "%s: after a click on another window the dialog is still above the top-level window (stacking %s)"
           % (what, " ".join("0x%x" % w for w in order)))
+
+    # A click on the plug-in's top-level window itself, beside the editor, raises it; the window
+    # manager raises the dialog with its owner only when it takes it as that window's transient.
+    if not check(move_off(window, dialog, toplevel, TOPLEVEL_MARGIN),
+                 "%s: the dialog moves off the point of the top-level window to click" % what):
+        return
+    order = click_and_wait(window, toplevel, TOPLEVEL_MARGIN[0], TOPLEVEL_MARGIN[1],
+                           lambda order: order.index(toplevel) > order.index(other))
+    check(dialog_id in order and toplevel in order and order.index(dialog_id) > order.index(toplevel),
+          "%s: after a click on the top-level window the dialog is still above it (stacking %s)"
+          % (what, " ".join("0x%x" % w for w in order)))
+
+
+def geometry(window, wid):
+    shell = window.xdotool("getwindowgeometry", "--shell", str(wid), check_result=False)
+    values = dict(line.split("=") for line in shell.split() if "=" in line)
+    return tuple(int(values.get(key, "0")) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def move_off(window, dialog, toplevel, point):
+    """Moves the dialog to the screen's top left corner, as a user drags it out of the way, until
+    the point of the top-level window is outside it (zenity's dialog is larger than the window)."""
+    tx, ty, _, _ = geometry(window, toplevel)
+    px, py = tx + point[0], ty + point[1]
+    window.xdotool("windowmove", str(dialog), "0", "0", check_result=False)
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        x, y, width, height = geometry(window, dialog)
+        if not (x <= px < x + width and y <= py < y + height):
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def click_and_wait(window, target, x, y, raised):
+    """Clicks a top-level window and waits until the window manager's stacking order shows it
+    raised; returns that order."""
+    window.xdotool("mousemove", "--window", str(target), str(x), str(y))
+    window.xdotool("click", "1")
+    deadline = time.time() + 10
+    order = stacking(window)
+    while time.time() < deadline and not (target in order and raised(order)):
+        time.sleep(0.1)
+        order = stacking(window)
+    return order
 
 
 def close_dialog(window, dialog, name):
@@ -122,9 +174,7 @@ def main():
             check_owner(window, dialog, "DPF's browser")
             close_dialog(window, dialog, "Importar MIDI")
 
-        # zenity 3.44 (Debian 12) is left out: it takes --attach but sets no WM_TRANSIENT_FOR on its
-        # file dialog, whatever window it is given.
-        for program in ("kdialog",):
+        for program in ("zenity", "kdialog"):
             window.send("env PATH " + program_folder(window, [program]))
             window.click(700, 676)  # GUARDAR .MID
             dialog = find_window(window, "Exportar MIDI", timeout=30)
