@@ -66,6 +66,13 @@ def stacking(window):
     return window_ids(xprop(window, "-root", "_NET_CLIENT_LIST_STACKING"))
 
 
+def wait_managed(window, dialog):
+    """A window found by its name may not be mapped yet: waits until the window manager lists it."""
+    deadline = time.time() + 10
+    while time.time() < deadline and int(dialog) not in stacking(window):
+        time.sleep(0.1)
+
+
 def check_owner(window, dialog, what):
     toplevel = int(window.snapshot()["toplevel"])
     other = int(window.snapshot()["other"])
@@ -179,7 +186,7 @@ def main():
             window.click(700, 676)  # GUARDAR .MID
             dialog = find_window(window, "Exportar MIDI", timeout=30)
             if check(dialog is not None, "GUARDAR .MID opens %s" % program):
-                time.sleep(1.0)  # mapped and managed
+                wait_managed(window, dialog)
                 check_owner(window, dialog, program)
                 close_dialog(window, dialog, "Exportar MIDI")
     finally:
