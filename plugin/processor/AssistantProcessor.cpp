@@ -52,6 +52,7 @@ AssistantProcessor::~AssistantProcessor() {
     worker.join();
     std::lock_guard<std::mutex> lock(stateMutex);
     freeAllSets();
+    BRINMOOR_TRACE_DO(hostCallTrace.writeFile());
 }
 
 // ---- Parameters -----------------------------------------------------------------------------------
@@ -70,6 +71,7 @@ void AssistantProcessor::setParameterValue(uint32_t index, float value) {
     // The host's value now stands, whatever the processor set before that the host missed.
     dropMissedHostUpdate(index);
     const bool changed = paramValues[index].exchange(value) != value;
+    BRINMOOR_TRACE(TraceCall::Parameter, restoreNow(), nullptr, index, value, changed);
     if (index < static_cast<uint32_t>(kGenerationParameterCount)) {
         if (changed) {
             markChanged();
@@ -134,6 +136,12 @@ void AssistantProcessor::setState(const std::string& key, const char* value) {
     if (value == nullptr) return;
     const std::string text(value);
     std::lock_guard<std::mutex> lock(stateMutex);
+    BRINMOOR_TRACE_DO(const uint8_t before = restoreNow());
+    takeState(key, text);
+    BRINMOOR_TRACE(TraceCall::State, restoreNow(), key.c_str(), static_cast<uint32_t>(text.size()), before);
+}
+
+void AssistantProcessor::takeState(const std::string& key, const std::string& text) {
     // Every state moves the restore machine; a `notes` state that replaces the phrase moves it
     // once more below, as the start of a restore.
     bool sourceOfTheRestore = false;

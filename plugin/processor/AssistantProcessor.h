@@ -4,6 +4,7 @@
 #include "CaptureRecorder.h"
 #include "DeferredSynth.h"
 #include "GuideSynth.h"
+#include "HostCallTrace.h"
 #include "MidiFileReader.h"
 #include "OutputGain.h"
 #include "ParameterIndex.h"
@@ -81,6 +82,13 @@ class AssistantProcessor {
     using JobObserver = std::function<void(JobKind kind, bool ended)>;
     void setJobObserver(JobObserver observer);
 
+#if defined(BRINMOOR_HOST_CALL_TRACE)
+    // The framework's deactivate, which the processor has no use for otherwise (HostCallTrace.h).
+    void deactivated() {
+        hostCallTrace.record(TraceCall::Deactivate, restoreNow());
+    }
+#endif
+
   private:
     friend struct ProcessorProbe; // tests read and fill members directly
 
@@ -100,8 +108,12 @@ class AssistantProcessor {
     // Parameters and setState (AssistantProcessor.cpp).
     void stopPreview();
     void markChanged(); // settingsDirty and revision, as every stale-making change does
-    void clearDirtyUnlessChanged(int32_t startRevision); // worker, after publishing a job's set
+    void clearDirtyUnlessChanged(int32_t startRevision);             // worker, after publishing a job's set
+    void takeState(const std::string& key, const std::string& text); // needs stateMutex
     void applyAction(const std::string& action);
+    uint8_t restoreNow() const {
+        return static_cast<uint8_t>(restore.state());
+    }                                           // for the trace
     GenerationSettings currentSettings() const; // needs stateMutex for the locks
 
     // Worker (WorkerThread.cpp).
@@ -224,6 +236,12 @@ class AssistantProcessor {
     // ---- Worker thread only ----------------------------------------------------------------------
     ProposalScratch buildScratch;    // working memory of every build, kept between builds
     MidiImportScratch importScratch; // and of every import
+
+#if defined(BRINMOOR_HOST_CALL_TRACE)
+    // The host's calls with their times (HostCallTrace.h): recorded by every thread, lock-free;
+    // written to its file by the destructor.
+    HostCallTrace hostCallTrace;
+#endif
 
     // ---- Worker thread: started last, so every member above is ready ---------------------------
     std::thread worker;

@@ -38,6 +38,11 @@ class BrinmoorPlugin : public Plugin {
     void setState(const char* key, const char* value) override;
 
     void activate() override;
+#if defined(BRINMOOR_HOST_CALL_TRACE)
+    void deactivate() override {
+        core.deactivated();
+    }
+#endif
     void run(const float** inputs, float** outputs, uint32_t frames, const MidiEvent* midiEvents,
              uint32_t midiEventCount) override;
     void sampleRateChanged(double newSampleRate) override;

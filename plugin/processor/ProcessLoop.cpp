@@ -66,6 +66,7 @@ struct AssistantProcessor::Block {
 };
 
 void AssistantProcessor::activate(double sampleRate) {
+    BRINMOOR_TRACE_DO(hostCallTrace.activated(restoreNow()));
     stopPreview();
     dropRecordRequest();
     // A capture cut short by re-activation is handed to the worker like a stopped one, so the notes
@@ -82,6 +83,7 @@ void AssistantProcessor::sampleRateChanged(double sampleRate) {
 }
 
 void AssistantProcessor::run(float** outputs, uint32_t frames, RealtimeHost& host) {
+    BRINMOOR_TRACE_DO(hostCallTrace.block(restoreNow()));
     reportHostUpdates(host);
     Block block = startBlock(host);
     // The block goes in stretches of at most MixFrames::kFrames.

@@ -43,7 +43,10 @@ bool AssistantProcessor::hasRequest() const {
 // With stateMutex held: the restore machine's clock, read at every wake (at least every
 // kWakeInterval). Settings that change after the settle time belong to the user.
 void AssistantProcessor::closeRestoreWhenSettled() {
+    BRINMOOR_TRACE_DO(const uint8_t before = restoreNow());
     restore.timePassed(std::chrono::steady_clock::now());
+    BRINMOOR_TRACE_DO(if (restoreNow() != before)
+                          hostCallTrace.record(TraceCall::SettleTimePassed, restoreNow()));
 }
 
 // With stateMutex held: something changed while the job ran. When another request waits, the job
@@ -219,6 +222,8 @@ void AssistantProcessor::runRestoreJob(JobInputs& job) {
 void AssistantProcessor::endRestore(const JobInputs& job) {
     // A newer restore request keeps the source guarded until that restore has ended too.
     restore.restoreJobEnded(job.restoreCarriesNotes, restoreRequested);
+    BRINMOOR_TRACE(TraceCall::RestoreJobEnded, restoreNow(), nullptr,
+                   job.restoreCarriesNotes && !restoreRequested ? 1u : 0u);
 }
 
 void AssistantProcessor::runGenerateJob(JobInputs& job) {

@@ -252,7 +252,9 @@ class Format:
             write_vst3_chunk(self.session_file, build_dpf(program, states, params))
 
 
-def check_format(kind, work, env, reloads):
+def make_project(kind, work, env):
+    """The user's project, made as check_format describes; returns its Format, its saved states and
+    its source file."""
     name = "brinmoor-" + kind
     folder = os.path.join(work, name)
     source = os.path.join(work, kind + "-phrase.mid")
@@ -273,6 +275,12 @@ def check_format(kind, work, env, reloads):
     saved = project.states()
     print(f"{kind}: project made: status {made.get('Estado')} dirty {made.get('Pendiente')} "
           f"key {made.get('Tonalidad')} locks {saved.get('locks')!r}")
+    return project, saved, source
+
+
+def check_format(kind, work, env, reloads):
+    project, saved, source = make_project(kind, work, env)
+    folder, name = project.folder, project.name
 
     failures = 0
     for n in range(reloads):
@@ -298,10 +306,9 @@ def check_format(kind, work, env, reloads):
     return failures + (1 if wrote else 0)
 
 
-def main():
-    bundles = sys.argv[1]
-    reloads = int(sys.argv[2]) if len(sys.argv) > 2 else 20
-    work = tempfile.mkdtemp(prefix="brinmoor-ardour-")
+def host_environment(bundles, work):
+    """Ardour's environment in `work`: a home of its own, the LV2 and VST3 bundles of `bundles`
+    (the VST3 one scanned into Ardour's cache)."""
     home = os.path.join(work, "home")
     os.makedirs(os.path.join(home, ".vst3"))
     os.makedirs(os.path.join(work, "lv2"))
@@ -312,6 +319,14 @@ def main():
     # Ardour reads VST3 plug-ins from its scan cache; its scanner fills it.
     subprocess.run(["/usr/lib/ardour7/ardour-vst3-scanner", "-f", "-q", vst3],
                    env=dict(env, LD_LIBRARY_PATH="/usr/lib/ardour7"), check=True)
+    return env
+
+
+def main():
+    bundles = sys.argv[1]
+    reloads = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+    work = tempfile.mkdtemp(prefix="brinmoor-ardour-")
+    env = host_environment(bundles, work)
     failures = 0
     for kind in ("lv2", "vst3"):
         failures += check_format(kind, work, env, reloads)
