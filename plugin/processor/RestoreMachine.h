@@ -8,12 +8,12 @@
 // Why it exists. A host reopening a project hands the plug-in its saved `notes`, `locks` and
 // `source` states and its saved settings, in an order and with delays of its own:
 // - CLAP and VST3 (DPF, patch 13): the settings first, then the states in key order: locks, notes,
-//   source. A host may set saved settings again by itself afterwards (Ardour 7.3 does, late).
+//   source. A host may set settings again by itself afterwards (Ardour 7.3 was not seen to).
 // - LV2 (DPF, patch 12): notes and locks, then the source path last; the settings are control
-//   ports, read by the next processed block on the audio thread (lilv, as jalv uses it, sets them
-//   after the states; Ardour 7.3 a while after the states).
-// - The validators (pluginval, Steinberg's validator, clap-cpp-validator) load a saved state whole,
-//   as above, and set parameters before and after it.
+//   ports, read by the first block the host processes after the states, on the audio thread: late
+//   (kRestoreSettleTime says how late).
+// - The validators (pluginval, clap-cpp-validator) load a saved state whole, as above, and set
+//   parameters before and after it; pluginval reloads it dozens of times in a row.
 // Two things must not happen: the `source` path importing its file over the saved notes (the file
 // may have changed since), and a saved setting that arrives after the notes leaving the restored
 // proposals stale or being taken for the user's edit.
@@ -38,14 +38,17 @@
 
 namespace brinmoor {
 
-// How long after a project's notes a changed setting still belongs to the restore. Ardour 7.3
-// hands an LV2 plug-in its saved control-port values late, and its VST3 hosting sets saved
-// settings again by itself after the state: without a window of its own, such a setting would
-// mark the freshly restored proposals stale ("dirty"). No delay of Ardour's was ever measured in
-// figures; the value was chosen generously against it, and scripts/ardour-restore-check.sh, which
-// reads a reopened project 2.5 s after opening it, finds status 3 and dirty 0 in twenty reopenings
-// of each format. A user's edit within this time after a reopening is taken into the restore too
-// (the proposals follow it), which is harmless.
+// How long after a project's notes a changed setting still belongs to the restore. An LV2 host's
+// saved control ports reach the plug-in with the first block it processes after the states, and
+// without a window of its own such a setting would mark the freshly restored proposals stale
+// ("dirty"). Measured with scripts/host-call-trace.sh on 15 December 2026, ten reopenings in each
+// host on a 2-core machine loaded by builds (load average about 10): Ardour 7.3 (headless, Dummy
+// backend) delivered the saved control ports 100-381 ms after the notes (median 155 ms), jalv 1.6.8
+// 17-108 ms after them (median 52 ms); Ardour 7.3's VST3 hosting set every saved setting in the
+// chunk, 0.1-14 ms before the notes, and nothing after them. 2000 ms is five times the slowest
+// delivery seen: room for a machine under heavier load or a larger project, whose engine starts
+// later. A user's edit within this time after a reopening is taken into the restore too (the
+// proposals follow it), which is harmless.
 constexpr std::chrono::milliseconds kRestoreSettleTime{2000};
 
 // The states. The name says two things: where the restore is (Idle: none or ended; Receiving:

@@ -80,6 +80,28 @@ def token(e, t0):
     return f"{at} {e.call}"
 
 
+def collapse(tokens):
+    """Repeats of the same calls in a row (a validator's activate, first-block, deactivate loops)
+    written once with their count; times are those of the first repeat."""
+    words = [t.split(" ", 1)[1] for t in tokens]
+    out, i = [], 0
+    while i < len(tokens):
+        for width in (1, 2, 3, 4):
+            group = words[i:i + width]
+            n = 1
+            while words[i + n * width:i + (n + 1) * width] == group:
+                n += 1
+            if n > 2 or (n == 2 and width == 1):
+                out.append(("(" + ", ".join(tokens[i:i + width]) + f") x{n}") if width > 1
+                           else f"{tokens[i]} x{n}")
+                i += n * width
+                break
+        else:
+            out.append(tokens[i])
+            i += 1
+    return out
+
+
 def summarize(entries):
     """The restore of one instance: its tokens from creation on, the delays after the notes (ms) and
     the end state; None when the instance restored no notes."""
@@ -94,7 +116,7 @@ def summarize(entries):
     first_block = [e for e in after if e.call == "first-block"]
     ms = lambda e: (e.ns - t0) / 1e6 if e else None  # noqa: E731
     return {
-        "tokens": [token(e, t0) for e in entries if not (e.call == "parameter" and not e.changed)],
+        "tokens": collapse([token(e, t0) for e in entries if not (e.call == "parameter" and not e.changed)]),
         "unchanged": sum(1 for e in entries if e.call == "parameter" and not e.changed),
         "last_saved_setting": ms(saved[-1] if saved else None),
         "first_saved_setting": ms(saved[0] if saved else None),

@@ -37,7 +37,8 @@ def report(host, traces):
             s = read_trace.summarize(entries)
             if s:
                 runs.append(s)
-    print(f"\n== {host}: {len(runs)} restores in {len(traces)} runs")
+    load = " / ".join(f"{n:.1f}" for n in os.getloadavg())
+    print(f"\n== {host}: {len(runs)} restores in {len(traces)} runs (load average now {load}, {os.cpu_count()} cores)")
     if not runs:
         return
     shapes = {}
@@ -107,7 +108,8 @@ def jalv(bundles, out, reopenings, states):
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
     traces = []
     try:
-        subprocess.run(["jack_wait", "-s", server, "-w", "-t", "30"], env=env, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["jack_wait", "-s", server, "-w", "-t", "30"], env=env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for n in range(reopenings):
             trace = os.path.join(out, f"jalv-{n + 1}.trace")
             host = subprocess.Popen(["jalv", "-l", state, LV2_URI], env=dict(env, BRINMOOR_HOST_CALL_TRACE=trace),

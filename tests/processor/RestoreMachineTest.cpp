@@ -3,21 +3,25 @@
 // one row per host: which `source` is the project's (kept) and which the user's (imported), which
 // setting belongs to the restore and which is the user's edit, and where the machine ends.
 //
-// The sequences come from how the hosts were seen to call the plug-in: DPF's CLAP and VST3 loaders
-// hand the settings over first and then the states in key order (locks, notes, source; patch 13,
-// tests/hosts-clap/ClapProjectRestoreTest.cpp, tests/hosts-vst3/Vst3ProjectRestoreTest.cpp); the
-// LV2 wrapper hands over notes and locks and the source path last (patch 12), and LV2 settings are
-// control ports, read by the next block (tests/hosts-lv2/Lv2StateTest.cpp; lilv, as jalv uses it,
-// sets the ports after the states); Ardour 7.3 sets saved settings again a while after the states
-// (scripts/ardour-restore-check.sh); the validators reload a fresh instance's state and go on setting
-// parameters. "worker" is the worker ending the restore job of the notes; "after" is time passing,
-// seen by the worker's next wake.
+// The sequences come from how the hosts were seen to call the plug-in. The rows named "recorded"
+// replay what scripts/host-call-trace.sh recorded on 15 December 2026 (a build with
+// BRINMOOR_HOST_CALL_TRACE, ten reopenings of one project in each host, the figures of the pauses
+// being the medians): Ardour 7.3 LV2 and VST3 (headless, Dummy backend), jalv 1.6.8 under a JACK
+// dummy server, pluginval 1.0.3 and clap-cpp-validator. Steinberg's validator hands no state to the
+// plug-in at all, so it has no row. The other rows come from the test hosts and DPF: its CLAP and
+// VST3 loaders hand the settings over first and then the states in key order (locks, notes,
+// source; patch 13, tests/hosts-clap/ClapProjectRestoreTest.cpp,
+// tests/hosts-vst3/Vst3ProjectRestoreTest.cpp); the LV2 wrapper hands over notes and locks and the
+// source path last (patch 12), and LV2 settings are control ports, read by the next block
+// (tests/hosts-lv2/Lv2StateTest.cpp). "worker" is the worker ending the restore job of the notes;
+// "after" is time passing, seen by the worker's next wake.
 
 #include "RestoreMachine.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,6 +61,22 @@ const Step joiningSetting = setting(Expect::JoinsRestore);
 const Step usersSetting = setting(Expect::UsersEdit);
 const Step settled = after(static_cast<int>(kRestoreSettleTime.count()));
 
+// The calls of a host that does the same thing again and again (a validator reloading a state).
+std::vector<Step> repeated(int times, const std::vector<Step>& calls) {
+    std::vector<Step> all;
+    for (int i = 0; i < times; ++i)
+        all.insert(all.end(), calls.begin(), calls.end());
+    return all;
+}
+
+// One sequence out of several parts, in order.
+std::vector<Step> inOrder(std::initializer_list<std::vector<Step>> parts) {
+    std::vector<Step> all;
+    for (const std::vector<Step>& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
 struct HostSequence {
     const char* host;
     std::vector<Step> calls;
@@ -81,18 +101,31 @@ const std::vector<HostSequence> kHostSequences = {
      {notes, worker, settled},
      S::IdleNotesLast},
     {"CLAP test host and clap-info, a project with only a source: it is imported", {importedSource}, S::Idle},
-    {"Ardour 7.3 VST3: the chunk (settings, locks, notes, source), then Ardour sets saved settings again",
-     {usersSetting, locks, notes, keptSource, worker, after(500), joiningSetting, after(1000), joiningSetting,
-      settled, usersSetting},
+    // Ardour's LV2 hosting sets the saved control ports before the states, but the plug-in reads
+    // them at the first block the engine runs: 100 to 381 ms after the notes.
+    {"Ardour 7.3 LV2, recorded (9 of 10 reopenings): notes, locks, source, the worker, the saved "
+     "control ports at the first block",
+     {notes, locks, keptSource, after(7), worker, after(148), joiningSetting, joiningSetting, joiningSetting,
+      joiningSetting, settled},
      S::Idle},
-    {"Ardour 7.3 LV2: notes, locks, source last (DPF patch 12), the control ports late",
-     {notes, locks, keptSource, worker, after(1000), joiningSetting, joiningSetting, settled, usersSetting},
+    {"Ardour 7.3 LV2, recorded (1 of 10): the worker restores between the notes and the locks",
+     {notes, worker, locks, keptSource, after(157), joiningSetting, joiningSetting, joiningSetting,
+      joiningSetting, settled},
      S::Idle},
-    {"Ardour 7.3, the user imports a new file from the editor once the project settled",
-     {notes, locks, keptSource, worker, settled, importedSource},
+    // The chunk holds the settings, handed over before the states (patch 13): they find no restore
+    // running, and the restore job builds with them. Nothing was set after the chunk.
+    {"Ardour 7.3 VST3, recorded (10 of 10): the chunk's settings, then locks, notes, source, and "
+     "nothing after them",
+     {usersSetting, usersSetting, usersSetting, usersSetting, locks, notes, keptSource, after(2), worker,
+      settled},
      S::Idle},
-    {"jalv (lilv): notes, locks, source, then the ports at the next block, before the worker ends",
-     {notes, locks, keptSource, joiningSetting, worker, settled},
+    {"Ardour 7.3, the user imports a new file and turns a knob once the project settled",
+     {notes, locks, keptSource, worker, settled, importedSource, usersSetting},
+     S::Idle},
+    {"jalv 1.6.8, recorded (10 of 10): notes, locks, source, the worker, then activation and the saved "
+     "ports at the first block",
+     {notes, locks, keptSource, after(1), worker, after(51), joiningSetting, joiningSetting, joiningSetting,
+      joiningSetting, settled},
      S::Idle},
     {"LV2 test host (lilv): the worker restores between the notes and the locks",
      {notes, worker, locks, keptSource, joiningSetting, settled, usersSetting},
@@ -100,9 +133,17 @@ const std::vector<HostSequence> kHostSequences = {
     {"LV2 test host (lilv): a project without an import holds no source (DPF patch 06)",
      {notes, locks, worker, joiningSetting, settled},
      S::Idle},
-    {"pluginval and Steinberg's validator: a fresh instance's state reloaded, then parameters set",
-     {usersSetting, locks, notes, keptSource, joiningSetting, worker, joiningSetting, settled, usersSetting},
+    // pluginval's state test reloads the state 52 times in 3 ms, with program changes around it,
+    // and its parameter fuzz starts right after: settings within the settle time join the restore.
+    {"pluginval 1.0.3, recorded: program changes, the state reloaded again and again, the fuzz",
+     inOrder({{usersSetting, usersSetting, locks, notes, keptSource, joiningSetting, joiningSetting},
+              repeated(51, {locks, notes, keptSource}),
+              {after(3), joiningSetting, joiningSetting, joiningSetting, after(8), worker, joiningSetting,
+               settled, usersSetting}}),
      S::Idle},
+    {"clap-cpp-validator, recorded: a state loaded into an instance destroyed before its worker ends",
+     {locks, notes, keptSource},
+     S::Receiving},
     {"pluginval under a sanitizer: the worker ends the restore after the settle time",
      {locks, notes, settled, usersSetting, keptSource, usersSetting, worker, importedSource},
      S::Idle},
