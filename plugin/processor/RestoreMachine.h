@@ -41,14 +41,14 @@ namespace brinmoor {
 // How long after a project's notes a changed setting still belongs to the restore. An LV2 host's
 // saved control ports reach the plug-in with the first block it processes after the states, and
 // without a window of its own such a setting would mark the freshly restored proposals stale
-// ("dirty"). Measured with scripts/host-call-trace.sh on 15 December 2026, ten reopenings in each
-// host on a 2-core machine loaded by builds (load average about 10): Ardour 7.3 (headless, Dummy
-// backend) delivered the saved control ports 100-381 ms after the notes (median 155 ms), jalv 1.6.8
-// 17-108 ms after them (median 52 ms); Ardour 7.3's VST3 hosting set every saved setting in the
-// chunk, 0.1-14 ms before the notes, and nothing after them. 2000 ms is five times the slowest
-// delivery seen: room for a machine under heavier load or a larger project, whose engine starts
-// later. A user's edit within this time after a reopening is taken into the restore too (the
-// proposals follow it), which is harmless.
+// ("dirty"). Measured with scripts/host-call-trace.sh on 15 December 2026, twenty reopenings in
+// each host on a 2-core machine loaded by builds (load average 10 to 14): Ardour 7.3 (headless,
+// Dummy backend) delivered the saved control ports 100-381 ms after the notes (median 155 ms),
+// jalv 1.6.8 15-108 ms after them (median 35 ms); Ardour 7.3's VST3 hosting set every saved
+// setting in the chunk, 0.06-32 ms before the notes, and nothing after them. 2000 ms is five
+// times the slowest delivery seen: room for a machine under heavier load or a larger project,
+// whose engine starts later. A user's edit within this time after a reopening is taken into the
+// restore too (the proposals follow it), which is harmless.
 constexpr std::chrono::milliseconds kRestoreSettleTime{2000};
 
 // The states. The name says two things: where the restore is (Idle: none or ended; Receiving:

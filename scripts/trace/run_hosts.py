@@ -54,7 +54,7 @@ def report(host, traces):
                        ("notes -> first block", "first_block"),
                        ("notes -> worker ends the restore", "worker")):
         print(f"  {label}: {read_trace.figures([s[key] for s in runs])}")
-    print(f"  saved settings taken as the user's edit: {sum(s['user_settings'] for s in runs)}")
+    print(f"  settings changed after the notes and taken as the user's edit: {sum(s['user_settings'] for s in runs)}")
 
 
 # ---- Ardour 7.3 (ardour7-lua, Dummy backend) ---------------------------------------------------

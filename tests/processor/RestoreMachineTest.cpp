@@ -5,9 +5,10 @@
 //
 // The sequences come from how the hosts were seen to call the plug-in. The rows named "recorded"
 // replay what scripts/host-call-trace.sh recorded on 15 December 2026 (a build with
-// BRINMOOR_HOST_CALL_TRACE, ten reopenings of one project in each host, the figures of the pauses
-// being the medians): Ardour 7.3 LV2 and VST3 (headless, Dummy backend), jalv 1.6.8 under a JACK
-// dummy server, pluginval 1.0.3 and clap-cpp-validator. Steinberg's validator hands no state to the
+// BRINMOOR_HOST_CALL_TRACE, twenty reopenings of one project in each host, the figures of the
+// pauses being the medians): Ardour 7.3 LV2 and VST3 (headless, Dummy backend), jalv 1.6.8 under a JACK
+// dummy server, pluginval 1.0.3 and clap-cpp-validator, and the LV2 test host's most frequent
+// sequence (tests/hosts-lv2/Lv2StateTest.cpp). Steinberg's validator hands no state to the
 // plug-in at all, so it has no row. The other rows come from the test hosts and DPF: its CLAP and
 // VST3 loaders hand the settings over first and then the states in key order (locks, notes,
 // source; patch 13, tests/hosts-clap/ClapProjectRestoreTest.cpp,
@@ -103,18 +104,19 @@ const std::vector<HostSequence> kHostSequences = {
     {"CLAP test host and clap-info, a project with only a source: it is imported", {importedSource}, S::Idle},
     // Ardour's LV2 hosting sets the saved control ports before the states, but the plug-in reads
     // them at the first block the engine runs: 100 to 381 ms after the notes.
-    {"Ardour 7.3 LV2, recorded (9 of 10 reopenings): notes, locks, source, the worker, the saved "
+    {"Ardour 7.3 LV2, recorded (18 of 20 reopenings): notes, locks, source, the worker, the saved "
      "control ports at the first block",
-     {notes, locks, keptSource, after(7), worker, after(148), joiningSetting, joiningSetting, joiningSetting,
+     {notes, locks, keptSource, after(6), worker, after(149), joiningSetting, joiningSetting, joiningSetting,
       joiningSetting, settled},
      S::Idle},
-    {"Ardour 7.3 LV2, recorded (1 of 10): the worker restores between the notes and the locks",
-     {notes, worker, locks, keptSource, after(157), joiningSetting, joiningSetting, joiningSetting,
+    {"Ardour 7.3 LV2 and jalv 1.6.8, recorded (2 of 20 each): the worker restores between the notes "
+     "and the locks",
+     {notes, worker, locks, keptSource, after(137), joiningSetting, joiningSetting, joiningSetting,
       joiningSetting, settled},
      S::Idle},
     // The chunk holds the settings, handed over before the states (patch 13): they find no restore
     // running, and the restore job builds with them. Nothing was set after the chunk.
-    {"Ardour 7.3 VST3, recorded (10 of 10): the chunk's settings, then locks, notes, source, and "
+    {"Ardour 7.3 VST3, recorded (20 of 20): the chunk's settings, then locks, notes, source, and "
      "nothing after them",
      {usersSetting, usersSetting, usersSetting, usersSetting, locks, notes, keptSource, after(2), worker,
       settled},
@@ -122,14 +124,18 @@ const std::vector<HostSequence> kHostSequences = {
     {"Ardour 7.3, the user imports a new file and turns a knob once the project settled",
      {notes, locks, keptSource, worker, settled, importedSource, usersSetting},
      S::Idle},
-    {"jalv 1.6.8, recorded (10 of 10): notes, locks, source, the worker, then activation and the saved "
+    {"jalv 1.6.8, recorded (18 of 20): notes, locks, source, the worker, then activation and the saved "
      "ports at the first block",
-     {notes, locks, keptSource, after(1), worker, after(51), joiningSetting, joiningSetting, joiningSetting,
+     {notes, locks, keptSource, after(1), worker, after(34), joiningSetting, joiningSetting, joiningSetting,
       joiningSetting, settled},
      S::Idle},
     {"LV2 test host (lilv): the worker restores between the notes and the locks",
      {notes, worker, locks, keptSource, joiningSetting, settled, usersSetting},
      S::Idle},
+    {"LV2 test host (lilv), recorded: the ports read by a block before the states, then notes, locks, "
+     "source",
+     {usersSetting, usersSetting, usersSetting, usersSetting, notes, locks, keptSource, worker},
+     S::Settling},
     {"LV2 test host (lilv): a project without an import holds no source (DPF patch 06)",
      {notes, locks, worker, joiningSetting, settled},
      S::Idle},
