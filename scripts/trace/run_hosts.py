@@ -69,7 +69,8 @@ def ardour(kind, bundles, out, reopenings):
         trace = os.path.join(out, f"ardour-{kind}-{n + 1}.trace")
         restore_check.reopen(project.folder, project.name, dict(env, BRINMOOR_HOST_CALL_TRACE=trace))
         traces.append(trace)
-    report(f"Ardour 7.3 {kind.upper()} (ardour7-lua, Dummy backend)", traces)
+    if traces:  # none when the project was only made for jalv
+        report(f"Ardour 7.3 {kind.upper()} (ardour7-lua, Dummy backend)", traces)
     return project
 
 
