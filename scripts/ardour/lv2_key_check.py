@@ -314,8 +314,7 @@ def first_run(kind, session):
         changed = {}
 
         def detected_shown():
-            shot = screenshot()
-            changed.update({n: difference(defaults[n], editor.region(r, shot)) for n, r in KEY_SCALE_TEMPO.items()})
+            changed.update(region_differences(editor, defaults))
             return all(c > DIFFERENT for c in changed.values())
         try:
             poll("the detected key, scale and tempo shown", detected_shown, 60)
@@ -331,6 +330,11 @@ def first_run(kind, session):
         stop_if_running(process, "failure-%s.png" % kind)
 
 
+def region_differences(editor, pictures):
+    shot = screenshot()
+    return {n: difference(pictures[n], editor.region(KEY_SCALE_TEMPO[n], shot)) for n in KEY_SCALE_TEMPO}
+
+
 def second_run(kind, session, shown):
     """Reopens; returns the editor's regions once it shows the project, and the exported bytes."""
     process, main = start_ardour(session, "ardour-%s-2.log" % kind)
@@ -338,13 +342,16 @@ def second_run(kind, session, shown):
         # Ardour opens again the plug-in windows that were open when the session was saved.
         plugin_window = wait_window("Brinmoor Assistant \\(by", 90)
         editor = place_editor(plugin_window)
+        first = editor.regions()
+        print("     reopened: when first drawn, pixels unlike the picture before the quit: %s" %
+              {n: difference(shown[n], first[n]) for n in KEY_SCALE_TEMPO})
         started = time.monotonic()
         try:
-            poll("the editor to show the project's key, scale and tempo", lambda: all(
-                difference(shown[n], editor.region(KEY_SCALE_TEMPO[n])) <= SAME for n in KEY_SCALE_TEMPO), 30)
+            poll("the editor to show the project's key, scale and tempo",
+                 lambda: all(d <= SAME for d in region_differences(editor, shown).values()), 30)
+            print("     reopened: the editor matched %.1f s after it was first drawn" % (time.monotonic() - started))
         except SystemExit:
-            pass  # the comparison below says what differs
-        print("     reopened: the editor matched %.1f s after it drew" % (time.monotonic() - started))
+            print("     reopened: no match within %.0f s" % (time.monotonic() - started))  # the checks say what differs
         again = editor.regions()
         screenshot().save(os.path.join(work, "%s-after.png" % kind))
         after = save_proposal_1(editor, os.path.join(work, "%s-after.mid" % kind))
@@ -373,8 +380,9 @@ def run_case(kind):
         changed = difference(shown[name], again[name])
         check(changed <= SAME, "%s: reopened, the editor's %s shows as before the quit (%d of %d pixels differ)" %
               (kind, name, changed, shown[name].size[0] * shown[name].size[1]))
+    unlike = sum(a != b for a, b in zip(before, after)) + abs(len(before) - len(after))
     check(len(before) > 0 and before == after, "%s: GUARDAR .MID of proposal 1 gives the same %d bytes "
-          "before and after the reopen (after: %d bytes)" % (kind, len(before), len(after)))
+          "before and after the reopen (after: %d bytes, %d unlike)" % (kind, len(before), len(after), unlike))
     print("     %s: %.0f s" % (kind, time.monotonic() - started), flush=True)
 
 
