@@ -42,21 +42,21 @@ VARIANTS_ROW = (35, 610, 4 * 257 - 10, 32)
 STATUS_LINE = (35, 705, 1010, 28)  # the status text, middle at y 719 (BrinmoorUIPaint.cpp)
 IMPORT_BUTTON, RECORD_BUTTON, GENERATE_BUTTON = (107, 126), (265, 126), (940, 126)
 PROPOSAL_1_BUTTON, SAVE_BUTTON = (35 + 257 + 123, 626), (700, 676)
-# Played on the virtual keyboard (QWERTY map from C4: a s d f g h j k, u is A#4): a tune in F major,
-# the one the processor-level test records.
+# Played on the virtual keyboard (its QWERTY map from C4: a s d f g h j k, u is A#4): the tune in
+# F major that the processor-level test records (EditorHandOverTest.cpp).
 F_MAJOR_TUNE = "f h k u h g d f a f"
 PATCH_SET_LINE = "patch:Set for unknown property"
 # The values of the saved ports: key (0 = Do), scale (0 = Mayor), tempo.
 DEFAULTS = {"key": 0.0, "scale": 1.0, "tempo": 100.0}
 EXPECTED = {"import": {"key": 4.0, "scale": 0.0, "tempo": 96.0},
             "record": {"key": 5.0, "scale": 0.0, "tempo": 120.0}}
-# Pixels that differ between two pictures of a region: none for the same text; one changed word
-# digit of a button caption changes more than a dozen (100 to 120 BPM: 17).
+# Pixels that differ between two pictures of a region: none for the same text; one changed digit
+# of a button caption changes more than a dozen (100 to 120 BPM: 17).
 SAME, DIFFERENT = 0, 8
 
 failures = []
 work = ""
-launches = []  # (log path, editor opened) of every Ardour run
+launches = []  # the log of every Ardour run
 
 
 def check(condition, what):
