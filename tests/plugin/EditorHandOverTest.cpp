@@ -163,22 +163,6 @@ struct Session {
     EditorController editor;
 };
 
-// A tune in E major at 96 BPM: far from the defaults (Do, Menor natural, 100 BPM).
-Phrase tuneInEMajor() {
-    constexpr int32_t Fs4 = 66, Gs4 = 68, Cs5 = 73, Ds5 = 75, E5 = 76;
-    return phraseOf({{0, 1, E4},
-                     {1, 0.5, Fs4},
-                     {1.5, 0.5, Gs4},
-                     {2, 1, B4},
-                     {3, 1, Cs5},
-                     {4, 0.5, Ds5},
-                     {4.5, 0.5, E5},
-                     {5, 2, B4},
-                     {7, 1, Gs4},
-                     {8, 2, E4}},
-                    96.0);
-}
-
 std::string writeTune(const Phrase& tune) {
     char folder[] = "/tmp/brinmoor-handover-XXXXXX";
     if (mkdtemp(folder) == nullptr) return std::string();

@@ -40,4 +40,21 @@ inline Phrase phraseOf(std::initializer_list<NoteRow> rows, double tempo = 100.0
 // Pitch names for tables: C4 = 60.
 constexpr int32_t C4 = 60, D4 = 62, E4 = 64, F4 = 65, G4 = 67, A4 = 69, B4 = 71, C5 = 72;
 
+// A tune in E major at 96 BPM, far from the plug-in's defaults (Do, Menor natural, 100 BPM): an
+// import of it sets key 4, scale 0 and tempo 96.
+inline Phrase tuneInEMajor() {
+    constexpr int32_t Fs4 = 66, Gs4 = 68, Cs5 = 73, Ds5 = 75, E5 = 76;
+    return phraseOf({{0, 1, E4},
+                     {1, 0.5, Fs4},
+                     {1.5, 0.5, Gs4},
+                     {2, 1, B4},
+                     {3, 1, Cs5},
+                     {4, 0.5, Ds5},
+                     {4.5, 0.5, E5},
+                     {5, 2, B4},
+                     {7, 1, Gs4},
+                     {8, 2, E4}},
+                    96.0);
+}
+
 } // namespace brinmoor::test
