@@ -46,8 +46,10 @@ void EditorController::poll() {
 
 // An import or a capture sets key, scale and tempo; a host without parameter change requests (LV2
 // in Ardour 7 or jalv) keeps its old values and saves them with the project, which would reopen
-// with other proposals. The editor can set the host's values, as any knob does, so it hands over
-// the processor's own: equal to what the processor holds, they change nothing there.
+// with other proposals. Play and record that the processor turned off (a preview that ended, a
+// recording at its limit) would stay on in such a host, whose port then no longer changes when
+// ESCUCHAR or GRABAR is pressed again. The editor can set the host's values, as any knob does, so
+// it hands over the processor's own: equal to what the processor holds, they change nothing there.
 void EditorController::handOverMissedHostUpdates() {
     const uint64_t missed = link.takeMissedHostUpdates();
     for (uint32_t index = 0; index < static_cast<uint32_t>(kInputParameterCount); ++index) {

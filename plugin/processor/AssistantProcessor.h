@@ -65,9 +65,9 @@ class AssistantProcessor {
     // parameter i); the caller reports those values to the host.
     uint64_t takePendingHostUpdates() { return pendingHostUpdates.exchange(0); }
 
-    // Key, scale and tempo the processor set itself (an import, a capture) that the host could not
-    // be told of, bit i = parameter i; taking them forgets them. The open editor hands them to the
-    // host as a knob turn would. Any thread.
+    // Key, scale, tempo, play and record the processor set itself (an import, a capture, a preview
+    // or a recording that ended) that the host could not be told of, bit i = parameter i; taking
+    // them forgets them. The open editor hands them to the host as a knob turn would. Any thread.
     uint64_t takeMissedHostUpdates() { return missedHostUpdates.exchange(0); }
     // A value the musician has just set in the editor outranks a change the host missed before it.
     void dropMissedHostUpdate(uint32_t index);
@@ -170,8 +170,9 @@ class AssistantProcessor {
     // Bit i: parameter i was changed by the processor itself. Set by the audio thread and the
     // worker; taken by the audio thread, which reports those values to the host.
     std::atomic<uint64_t> pendingHostUpdates{0};
-    // Bits of pendingHostUpdates (key, scale, tempo) the host refused to take. Set by the audio
-    // thread; cleared by a value from the host (setParameterValue) and taken by the editor.
+    // Bits of pendingHostUpdates (key, scale, tempo, play, record) the host refused to take. Set
+    // by the audio thread; cleared by a value from the host (setParameterValue) and taken by the
+    // editor.
     std::atomic<uint64_t> missedHostUpdates{0};
     // `dirty`: set by every setting change (host threads), cleared by the worker with a new set.
     std::atomic<bool> settingsDirty{true};

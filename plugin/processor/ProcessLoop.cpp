@@ -94,9 +94,12 @@ void AssistantProcessor::run(float** outputs, uint32_t frames, RealtimeHost& hos
 }
 
 // A host that cannot take the request keeps its own value of the parameter, and restores it with
-// the project. For the values that shape the proposals the editor can still hand them over.
+// the project; the editor can still hand it over. Key, scale and tempo shape the proposals. Play
+// and record left on in such a host (a preview that ended, a recording at its limit) would keep
+// the next ESCUCHAR or GRABAR from reaching the processor: the host's port would not change.
 void AssistantProcessor::reportHostUpdates(RealtimeHost& host) {
-    constexpr uint64_t kHandedOverByEditor = bitOf(kKey) | bitOf(kScale) | bitOf(kTempo);
+    constexpr uint64_t kHandedOverByEditor =
+        bitOf(kKey) | bitOf(kScale) | bitOf(kTempo) | bitOf(kPlay) | bitOf(kRecord);
     const uint64_t bits = pendingHostUpdates.exchange(0);
     uint64_t missed = 0;
     for (int i = 0; i < kParameterCount; ++i)

@@ -3,7 +3,9 @@
 // plug-in's parameters and saves those with the project. After an import or a recording that
 // changes key, scale and tempo, the open editor hands the processor's values to the host, once
 // each and as a knob turn would, and the proposals stay as they are. A host that takes change
-// requests hears of them from the processor, and the editor sends nothing.
+// requests hears of them from the processor, and the editor sends nothing. The same for play and
+// record the processor turned off (a preview that ended, a recording at its limit): left on in
+// the host, they would swallow the next ESCUCHAR or GRABAR MIDI.
 
 #include "EditorController.h"
 #include "EditorGeometry.h"
@@ -22,6 +24,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -77,6 +80,10 @@ struct Sent {
     bool operator==(const Sent& o) const { return index == o.index && value == o.value; }
 };
 
+std::ostream& operator<<(std::ostream& out, const Sent& s) {
+    return out << "parameter " << s.index << " = " << s.value;
+}
+
 // The editor window's link as DPF's LV2 UI gives it: parameters go to the host's ports, states and
 // texts straight to the processor in the same process.
 class HostEditorLink final : public EditorLink {
@@ -90,6 +97,7 @@ class HostEditorLink final : public EditorLink {
         log.push_back("set " + std::to_string(index));
         host.ports[index] = value;
         if (index == kKey || index == kScale || index == kTempo) sent.push_back({index, value});
+        if (index == kPlay || index == kRecord) playback.push_back({index, value});
     }
     void setState(const char* key, const char* value) override { host.plugin.setState(key, value); }
     bool openFileBrowser(FileDialogPurpose) override { return true; }
@@ -113,7 +121,8 @@ class HostEditorLink final : public EditorLink {
 
     Lv2LikeHost& host;
     std::vector<std::string> log;
-    std::vector<Sent> sent; // key, scale and tempo as the editor set them in the host
+    std::vector<Sent> sent;     // key, scale and tempo as the editor set them in the host
+    std::vector<Sent> playback; // play and record as the editor set them in the host
 };
 
 // A host session with its editor open: every block is followed by one idle call of the editor.
@@ -326,6 +335,121 @@ TEST(EditorHandOver, AKeyTurnedMeanwhileIsNotTurnedBack) {
     EXPECT_EQ(s.host.plugin.processor().getParameterValue(kKey), 1.0f);
     EXPECT_EQ(s.host.port(kKey), 1.0f);
     EXPECT_EQ(s.link.sent, (std::vector<Sent>{{kKey, 1.0f}, {kScale, 0.0f}, {kTempo, 96.0f}}));
+    std::remove(path.c_str());
+}
+
+// ---- Play and record the processor turned off ---------------------------------------------------
+
+// A host without change requests keeps play or record at 1 when the processor turns them off; the
+// next press of ESCUCHAR or GRABAR MIDI writes 1 again to a port that holds 1, and nothing reaches
+// the processor. The editor hands the processor's 0 over, once, so the next press works.
+float processorValue(Session& s, uint32_t index) {
+    return s.host.plugin.processor().getParameterValue(index);
+}
+
+// Runs blocks until the processor has turned `index` off by itself; false if it did not within
+// `seconds` of audio.
+bool runUntilTurnedOff(Session& s, uint32_t index, double seconds) {
+    const auto blocks = static_cast<int>(seconds * kRate / kBlock);
+    for (int b = 0; b < blocks && processorValue(s, index) != 0.0f; ++b)
+        s.tick();
+    return processorValue(s, index) == 0.0f;
+}
+
+const struct Ending {
+    const char* what;
+    uint32_t index; // play or record
+    ButtonPlace button;
+    float rowY;
+    void (*before)(Session&);         // what the musician sets up first
+    bool (*untilTurnedOff)(Session&); // what runs while it is on, until the processor turns it off
+} kEndings[] = {
+    {"ESCUCHAR with BUCLE off: the preview ends by itself (10 beats at 96 BPM)", kPlay,
+     kPlaybackButtons[kPlayButton], kRowPlaybackY,
+     [](Session& s) { s.click(kPlaybackButtons[kLoopButton], kRowPlaybackY); },
+     [](Session& s) { return runUntilTurnedOff(s, kPlay, 8.0); }},
+    {"ESCUCHAR, then the musician turns the key: the processor stops the preview", kPlay,
+     kPlaybackButtons[kPlayButton], kRowPlaybackY, [](Session&) {},
+     [](Session& s) {
+         for (int b = 0; b < 20; ++b)
+             s.tick();
+         s.click(kSourceButtons[kKeyButton], kRowSourceY);
+         return runUntilTurnedOff(s, kPlay, 1.0);
+     }},
+    {"GRABAR MIDI runs into its 60-second limit", kRecord, kSourceButtons[kRecordButton], kRowSourceY,
+     [](Session&) {},
+     [](Session& s) {
+         s.tick({noteOn(0, E4)});
+         s.tick({noteOff(0, E4)});
+         return runUntilTurnedOff(s, kRecord, 61.0);
+     }},
+};
+
+TEST(EditorHandOver, PlayAndRecordTheProcessorTurnedOffAreHandedOverOnceAndTheNextPressWorks) {
+    const std::string path = writeTune(tuneInEMajor());
+    ASSERT_FALSE(path.empty());
+    for (const bool takesChangeRequests : {false, true}) {
+        for (const Ending& c : kEndings) {
+            SCOPED_TRACE(std::string(c.what) + (takesChangeRequests ? ", host with change requests" : ""));
+            Session s(takesChangeRequests);
+            importThroughEditor(s, path); // a phrase to listen to
+            c.before(s);
+            s.link.playback.clear();
+            s.click(c.button, c.rowY);
+            s.tick();
+            ASSERT_EQ(processorValue(s, c.index), 1.0f);
+            ASSERT_TRUE(c.untilTurnedOff(s));
+            s.settle();
+            for (int b = 0; b < 30; ++b) // no value comes back to be handed over again
+                s.tick();
+
+            EXPECT_EQ(s.host.port(static_cast<ParameterIndex>(c.index)), 0.0f) << "what the host shows";
+            // The musician's 1, then (only where the host could not be told) the processor's 0.
+            std::vector<Sent> expected{{c.index, 1.0f}};
+            if (!takesChangeRequests) expected.push_back({c.index, 0.0f});
+            EXPECT_EQ(s.link.playback, expected);
+            const std::string set = "set " + std::to_string(c.index);
+            const auto last = std::find(s.link.log.rbegin(), s.link.log.rend(), set);
+            ASSERT_NE(last, s.link.log.rend());
+            ASSERT_NE(last, s.link.log.rbegin());
+            ASSERT_NE(last + 1, s.link.log.rend());
+            EXPECT_EQ(*(last + 1), "begin " + std::to_string(c.index)); // a gesture, as a knob turn
+            EXPECT_EQ(*(last - 1), "end " + std::to_string(c.index));
+            EXPECT_FALSE(s.editor.state().isOn(static_cast<int>(c.index)));
+
+            // The next press reaches the processor and stays on.
+            s.click(c.button, c.rowY);
+            for (int b = 0; b < 10; ++b)
+                s.tick();
+            EXPECT_EQ(processorValue(s, c.index), 1.0f) << "the next press did not reach the processor";
+            EXPECT_EQ(s.host.port(static_cast<ParameterIndex>(c.index)), 1.0f);
+        }
+    }
+    std::remove(path.c_str());
+}
+
+// The preview ends, and before the editor polls the musician starts it again from the host's own
+// control: the musician's play stands and the editor hands over nothing.
+TEST(EditorHandOver, APlayStartedAgainMeanwhileIsNotTurnedBack) {
+    const std::string path = writeTune(tuneInEMajor());
+    Session s(false);
+    importThroughEditor(s, path);
+    s.click(kPlaybackButtons[kLoopButton], kRowPlaybackY);
+    s.link.playback.clear();
+    s.click(kPlaybackButtons[kPlayButton], kRowPlaybackY);
+    const auto blocks = static_cast<int>(8.0 * kRate / kBlock);
+    for (int b = 0; b < blocks && processorValue(s, kPlay) != 0.0f; ++b)
+        s.host.block(); // the editor does not poll meanwhile
+    ASSERT_EQ(processorValue(s, kPlay), 0.0f);
+    ASSERT_EQ(s.host.port(kPlay), 1.0f);
+    s.host.ports[kPlay] = 0.0f; // the host's own play control, off and on again
+    s.host.block();
+    s.host.ports[kPlay] = 1.0f;
+    s.host.block();
+    s.settle();
+    EXPECT_EQ(processorValue(s, kPlay), 1.0f);
+    EXPECT_EQ(s.host.port(kPlay), 1.0f);
+    EXPECT_EQ(s.link.playback, (std::vector<Sent>{{kPlay, 1.0f}})) << "only the musician's ESCUCHAR";
     std::remove(path.c_str());
 }
 
