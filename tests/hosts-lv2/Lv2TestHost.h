@@ -8,6 +8,7 @@
 #include "lv2/atom-util.h"
 #include "lv2/atom.h"
 #include "lv2/buf-size.h"
+#include "lv2/control-input-port-change-request.h"
 #include "lv2/lv2.h"
 #include "lv2/options.h"
 #include "lv2/patch.h"
@@ -18,7 +19,11 @@
 #include <array>
 #include <cstring>
 #include <dlfcn.h>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <ostream>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -102,6 +107,7 @@ class Lv2Module {
 
     const LV2_Descriptor* descriptor() const { return descriptor_; }
     const LV2_State_Interface* state() const { return state_; }
+    void* symbol(const char* name) const { return dlsym(library_, name); }
 
   private:
     void* library_ = nullptr;
@@ -215,6 +221,7 @@ class Lv2Instance {
         return found;
     }
     float& control(uint32_t parameter) { return controls_[parameter]; }
+    LV2_Handle handle() const { return handle_; }
 
     static constexpr uint32_t kControls = 22, kFirstControlPort = 4, kBlock = 256;
 
@@ -238,6 +245,65 @@ class Lv2Instance {
     } eventsIn_{};
     std::vector<uint8_t> eventsOut_ = std::vector<uint8_t>(8192);
     std::array<float, kControls> controls_{};
+};
+
+constexpr uint32_t kInputParameters = 18;
+
+struct ControlPort {
+    uint32_t index;
+    float byDefault;
+};
+
+// The control input ports as a host reads them from the bundle's description, by symbol.
+inline std::map<std::string, ControlPort> controlPorts() {
+    std::ifstream description(std::string(BRINMOOR_LV2_BUNDLE) + "Brinmoor-Assistant.ttl");
+    const std::string text((std::istreambuf_iterator<char>(description)), std::istreambuf_iterator<char>());
+    const std::regex port(
+        R"ttl(lv2:InputPort, lv2:ControlPort ;[^\]]*?lv2:index (\d+) ;[^\]]*?lv2:symbol "(\w+)" ;)ttl"
+        R"ttl([^\]]*?lv2:default ([-0-9.]+) ;)ttl");
+    std::map<std::string, ControlPort> ports;
+    for (std::sregex_iterator m(text.begin(), text.end(), port), end; m != end; ++m)
+        ports[(*m)[2]] = {static_cast<uint32_t>(std::stoul((*m)[1])), std::stof((*m)[3])};
+    return ports;
+}
+
+// Every input port at its default, as a host connects a new instance.
+inline void setDefaults(Lv2Instance& plugin, const std::map<std::string, ControlPort>& ports) {
+    for (const auto& [symbol, port] : ports)
+        plugin.control(port.index - Lv2Instance::kFirstControlPort) = port.byDefault;
+}
+
+// A value written to a port: by the plug-in's change request, or by the editor.
+struct PortWrite {
+    uint32_t port;
+    float value;
+    bool operator==(const PortWrite& o) const { return port == o.port && value == o.value; }
+    bool operator<(const PortWrite& o) const { return port < o.port; }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const PortWrite& w) {
+    return out << "port " << w.port << " = " << w.value;
+}
+
+// The host's side of the control-input-port change requests (Carla, mod-host): each request is
+// noted, and a control input port takes the value for the next block, as the musician's own turn
+// of it would.
+struct ChangeRequestingHost {
+    std::vector<PortWrite> requests;
+    Lv2Instance* plugin = nullptr;
+    LV2_ControlInputPort_Change_Request request{this, take};
+    LV2_Feature feature{LV2_CONTROL_INPUT_PORT_CHANGE_REQUEST_URI, &request};
+
+    static LV2_ControlInputPort_Change_Status take(LV2_ControlInputPort_Change_Request_Handle handle,
+                                                   uint32_t port, float value) {
+        auto* self = static_cast<ChangeRequestingHost*>(handle);
+        self->requests.push_back({port, value});
+        if (port < Lv2Instance::kFirstControlPort ||
+            port >= Lv2Instance::kFirstControlPort + kInputParameters)
+            return LV2_CONTROL_INPUT_PORT_CHANGE_ERR_INVALID_INDEX;
+        self->plugin->control(port - Lv2Instance::kFirstControlPort) = value;
+        return LV2_CONTROL_INPUT_PORT_CHANGE_SUCCESS;
+    }
 };
 
 } // namespace brinmoor::test
