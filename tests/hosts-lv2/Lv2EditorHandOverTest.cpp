@@ -4,7 +4,8 @@
 // plug-in's ports and every changed port told back to it. After an import that sets key, scale and
 // tempo, a host without change requests gets the processor's values from the editor, once each
 // and on the ports of those three; a host that takes change requests gets them from the processor,
-// and the editor writes none of them. Needs an X display (the test runs under xvfb-run).
+// and the editor writes none of them. A preview that ended leaves play off in a host without
+// change requests, so the next ESCUCHAR plays. Needs an X display (the test runs under xvfb-run).
 
 #include "Lv2TestHost.h"
 #include "MidiFiles.h"
@@ -147,6 +148,55 @@ TEST(Lv2EditorHandOver, TheEditorHandsOverKeyScaleAndTempoOnlyWhereTheHostTakesN
         EXPECT_EQ(fromEditor, takesChangeRequests ? std::vector<PortWrite>{} : processorsValues);
         EXPECT_EQ(fromProcessor, takesChangeRequests ? processorsValues : std::vector<PortWrite>{});
     }
+}
+
+// A preview that ends by itself in a host without change requests: the editor hands play = 0 to
+// the host's port, once, so the next ESCUCHAR (a write of 1) changes the port and plays again.
+// Left at 1, the port would not change and the preview would stay silent.
+TEST(Lv2EditorHandOver, APreviewThatEndedLeavesPlayOffInTheHostAndTheNextEscucharPlays) {
+    const std::map<std::string, ControlPort> ports = controlPorts();
+    const uint32_t play = ports.at("play").index - Lv2Instance::kFirstControlPort;
+    const uint32_t loop = ports.at("loop").index - Lv2Instance::kFirstControlPort;
+    constexpr uint32_t kOutPeak = 21;
+    Lv2Module module;
+    Lv2Host host;
+    Lv2Instance plugin(module, host);
+    plugin.activate();
+    setDefaults(plugin, ports);
+    plugin.control(loop) = 0.0f; // BUCLE off
+    plugin.run();
+    Lv2Editor editor(module, host, plugin);
+    // Four beats at 120 BPM, restored as a project holds them.
+    plugin.restore({{"urn:distrho:notes",
+                     {LV2_ATOM__String, "120 4 4 4\n0 1 60 100 0 0 0\n1 1 64 100 0 1 0\n2 1 67 100 0 2 0\n"
+                                        "3 1 72 100 0 3 0\n"}}});
+    int sounding = 0;
+    const auto round = [&] {
+        plugin.run();
+        editor.idle();
+        sounding += plugin.control(kOutPeak) > -89.0f ? 1 : 0;
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            round();
+            return plugin.control(kStatusParameter) == 3.0f;
+        },
+        std::chrono::seconds(10)));
+    editor.writes.clear();
+
+    plugin.control(play) = 1.0f; // ESCUCHAR
+    const auto fiveSeconds = static_cast<int>(5 * 48000 / Lv2Instance::kBlock);
+    for (int i = 0; i < fiveSeconds; ++i)
+        round();
+    EXPECT_GT(sounding, 0);
+    EXPECT_EQ(plugin.control(play), 0.0f) << "the host still shows the preview playing";
+    EXPECT_EQ(editor.writes, (std::vector<PortWrite>{{ports.at("play").index, 0.0f}}));
+
+    sounding = 0;
+    plugin.control(play) = 1.0f; // the next ESCUCHAR
+    for (int i = 0; i < 40; ++i)
+        round();
+    EXPECT_EQ(sounding, 40) << "the next ESCUCHAR plays";
 }
 
 } // namespace
