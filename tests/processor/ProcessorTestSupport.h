@@ -22,20 +22,7 @@ namespace brinmoor::test {
 
 constexpr int32_t Fs4 = 66, Gs4 = 68, Cs5 = 73, Ds5 = 75, E5 = 76;
 
-// A tune in E major at 96 BPM: far from the processor's defaults (C, natural minor, 100 BPM).
-inline Phrase tuneInEMajor() {
-    return phraseOf({{0, 1, E4},
-                     {1, 0.5, Fs4},
-                     {1.5, 0.5, Gs4},
-                     {2, 1, B4},
-                     {3, 1, Cs5},
-                     {4, 0.5, Ds5},
-                     {4.5, 0.5, E5},
-                     {5, 2, B4},
-                     {7, 1, Gs4},
-                     {8, 2, E4}},
-                    96.0);
-}
+// tuneInEMajor, far from the processor's defaults, is in Music.h.
 
 // Four bars in C, the usual eight-note phrase of these tests.
 inline Phrase tuneInC() {
