@@ -9,13 +9,13 @@
 
 #include "EditorController.h"
 #include "EditorGeometry.h"
-#include "EditorLink.h"
 #include "KeyDetection.h"
 #include "MidiFileWriter.h"
 #include "Music.h"
 #include "ParameterIndex.h"
 #include "PluginHarness.h"
 #include "ProcessorProbe.h"
+#include "QuietEditorLink.h"
 #include "StatusCode.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +86,7 @@ std::ostream& operator<<(std::ostream& out, const Sent& s) {
 
 // The editor window's link as DPF's LV2 UI gives it: parameters go to the host's ports, states and
 // texts straight to the processor in the same process.
-class HostEditorLink final : public EditorLink {
+class HostEditorLink final : public QuietEditorLink {
   public:
     explicit HostEditorLink(Lv2LikeHost& h) : host(h) {}
 
@@ -100,16 +100,6 @@ class HostEditorLink final : public EditorLink {
         if (index == kPlay || index == kRecord) playback.push_back({index, value});
     }
     void setState(const char* key, const char* value) override { host.plugin.setState(key, value); }
-    bool openFileBrowser(FileDialogPurpose) override { return true; }
-    void repaint() override {}
-    DialogProgramStart startDialogProgram(const DialogProgramRequest&) override {
-        return DialogProgramStart::NoProgram;
-    }
-    DialogOutcome pollDialogProgram(std::string&) override { return DialogOutcome::Cancelled; }
-    std::string musicFolder() override { return std::string(); }
-    bool makeFolders(const std::string&) override { return false; }
-    bool nameIsTaken(const std::string&) override { return false; }
-    bool hasProcessor() override { return true; }
     std::string infoText() override { return host.plugin.processor().infoText(); }
     std::string viewText() override { return host.plugin.processor().viewText(); }
     std::string sourcePath() override { return host.plugin.stateValue("source"); }
