@@ -34,13 +34,7 @@ Bytes eventsOf(const Bytes& file) {
 Phrase withChordNotes(Phrase p, std::initializer_list<NoteRow> chordRows) {
     uint32_t id = kFirstChordId;
     for (const NoteRow& r : chordRows) {
-        Note n;
-        n.start = r.start;
-        n.length = r.length;
-        n.pitch = r.pitch;
-        n.velocity = r.velocity;
-        n.channel = r.channel;
-        n.id = id++;
+        Note n = noteOf(r, id++);
         n.isChord = 1;
         p.notes.push_back(n);
     }

@@ -19,21 +19,24 @@ struct NoteRow {
     int32_t channel = 0;
 };
 
+inline Note noteOf(const NoteRow& r, uint32_t id) {
+    Note n;
+    n.start = r.start;
+    n.length = r.length;
+    n.pitch = r.pitch;
+    n.velocity = r.velocity;
+    n.channel = r.channel;
+    n.id = id;
+    return n;
+}
+
 // A phrase whose notes get ids 0, 1, 2, ... in table order.
 inline Phrase phraseOf(std::initializer_list<NoteRow> rows, double tempo = 100.0) {
     Phrase p;
     p.tempo = tempo;
     uint32_t id = 0;
-    for (const NoteRow& r : rows) {
-        Note n;
-        n.start = r.start;
-        n.length = r.length;
-        n.pitch = r.pitch;
-        n.velocity = r.velocity;
-        n.channel = r.channel;
-        n.id = id++;
-        p.notes.push_back(n);
-    }
+    for (const NoteRow& r : rows)
+        p.notes.push_back(noteOf(r, id++));
     return p;
 }
 
