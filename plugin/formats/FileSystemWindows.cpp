@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: ISC
 #include "FileSystem.h"
+#include "WideTextWindows.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -9,25 +10,11 @@
 #endif
 #include <windows.h>
 
-#include <climits>
 #include <cwchar>
 
 namespace brinmoor {
 
 namespace {
-
-// UTF-8 to UTF-16 for the wide-character calls; false for text that is not valid UTF-8.
-bool widen(const std::string& utf8, std::wstring& wide) {
-    wide.clear();
-    if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX)) return false;
-    const int inLength = static_cast<int>(utf8.size());
-    const int outLength =
-        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), inLength, nullptr, 0);
-    if (outLength <= 0) return false;
-    wide.resize(static_cast<std::size_t>(outLength));
-    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), inLength, &wide[0], outLength) ==
-           outLength;
-}
 
 bool writeAll(HANDLE file, const uint8_t* data, std::size_t size) {
     while (size > 0) {
@@ -44,13 +31,13 @@ bool writeAll(HANDLE file, const uint8_t* data, std::size_t size) {
 
 std::FILE* openFileForReading(const std::string& path) {
     std::wstring wide;
-    if (!widen(path, wide)) return nullptr;
+    if (!widenUtf8(path, wide)) return nullptr;
     return ::_wfopen(wide.c_str(), L"rb");
 }
 
 bool identifyFile(const std::string& path, FileIdentity& identity) {
     std::wstring wide;
-    if (!widen(path, wide)) return false;
+    if (!widenUtf8(path, wide)) return false;
     HANDLE file =
         ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -66,7 +53,7 @@ bool identifyFile(const std::string& path, FileIdentity& identity) {
 
 NewFileOutcome writeNewFile(const std::string& path, const uint8_t* data, std::size_t size) {
     std::wstring wide;
-    if (!widen(path, wide)) return NewFileOutcome::notCreated;
+    if (!widenUtf8(path, wide)) return NewFileOutcome::notCreated;
     // CREATE_NEW fails on any existing name, a symbolic link included, so nothing is followed.
     HANDLE file =
         ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -79,14 +66,14 @@ NewFileOutcome writeNewFile(const std::string& path, const uint8_t* data, std::s
 
 bool replaceFile(const std::string& from, const std::string& to) {
     std::wstring wideFrom, wideTo;
-    if (!widen(from, wideFrom) || !widen(to, wideTo)) return false;
+    if (!widenUtf8(from, wideFrom) || !widenUtf8(to, wideTo)) return false;
     return ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool removeFile(const std::string& path) {
     std::wstring wide;
-    if (!widen(path, wide)) return false;
+    if (!widenUtf8(path, wide)) return false;
     return ::DeleteFileW(wide.c_str()) != 0;
 }
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-// The editor's Windows files keep paths in UTF-8 like the rest of the product and convert them at
-// each wide-character call.
+// Paths stay in UTF-8 everywhere in the product; the Windows files (the file layer here, the
+// editor's) convert them at each wide-character call.
 namespace brinmoor {
 
 // UTF-8 to UTF-16; false (and an empty result) for empty text or text that is not valid UTF-8.
