@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: ISC
+#include "ComObjectWindows.h"
 #include "FileDragWindows.h"
 
 #include <shlobj.h>
@@ -29,29 +30,10 @@ HGLOBAL copyOf(HGLOBAL block) {
 
 // The dragged file as CF_HDROP, the format Windows hosts read a dropped file from. A target may
 // keep its reference after the drop, so the object lives as long as its last reference.
-class FileDataObject final : public IDataObject {
+class FileDataObject final : public ComObject<IDataObject, IID_IDataObject> {
   public:
     explicit FileDataObject(HGLOBAL files) : files_(files) {}
-    ~FileDataObject() { ::GlobalFree(files_); }
-    FileDataObject(const FileDataObject&) = delete;
-    FileDataObject& operator=(const FileDataObject&) = delete;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        *object = nullptr;
-        if (!::IsEqualIID(iid, IID_IUnknown) && !::IsEqualIID(iid, IID_IDataObject)) return E_NOINTERFACE;
-        *object = static_cast<IDataObject*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override {
-        return static_cast<ULONG>(::InterlockedIncrement(&references_));
-    }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = ::InterlockedDecrement(&references_);
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
+    ~FileDataObject() override { ::GlobalFree(files_); }
 
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
         if (medium == nullptr) return E_INVALIDARG;
@@ -94,7 +76,6 @@ class FileDataObject final : public IDataObject {
 
   private:
     HGLOBAL files_;
-    LONG references_ = 1;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: ISC
 #include "FileDragWindows.h"
+#include "ComObjectWindows.h"
 
 #include <new>
 
@@ -14,26 +15,9 @@ namespace {
 // Escape or the other button cancels; releasing the left button drops, except over the editor's
 // own window: the host's window around it may accept files, and a drop there would hand the file
 // to the host where the musician meant nothing.
-class FileDropSource final : public IDropSource {
+class FileDropSource final : public ComObject<IDropSource, IID_IDropSource> {
   public:
     explicit FileDropSource(HWND editor) : editor_(editor) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        *object = nullptr;
-        if (!::IsEqualIID(iid, IID_IUnknown) && !::IsEqualIID(iid, IID_IDropSource)) return E_NOINTERFACE;
-        *object = static_cast<IDropSource*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override {
-        return static_cast<ULONG>(::InterlockedIncrement(&references_));
-    }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = ::InterlockedDecrement(&references_);
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
 
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escapePressed, DWORD keys) override {
         if (escapePressed || (keys & MK_RBUTTON) != 0) return DRAGDROP_S_CANCEL;
@@ -55,7 +39,6 @@ class FileDropSource final : public IDropSource {
     }
 
     HWND editor_;
-    LONG references_ = 1;
 };
 
 // The drag ended before startFileDrag returned; this only keeps its outcome.
