@@ -56,7 +56,19 @@ bool samePoint(POINTL a, POINT b) {
     return a.x == b.x && a.y == b.y;
 }
 
-class WindowsFileDrag : public ::testing::Test {
+POINT emptySpace() {
+    return {::GetSystemMetrics(SM_CXSCREEN) - 60, ::GetSystemMetrics(SM_CYSCREEN) - 60};
+}
+
+// How a drag ends: what the hand does once the drag has started, and the outcome the editor sees.
+// The steps look at the host's drop target to know when OLE has caught up.
+struct DragCase {
+    const char* name;
+    std::vector<test::HandStep> (*steps)(const test::RecordingDropTarget& target);
+    DragOutcome outcome;
+};
+
+class WindowsFileDrag : public ::testing::TestWithParam<DragCase> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
@@ -121,10 +133,6 @@ class WindowsFileDrag : public ::testing::Test {
         return wide;
     }
 
-    POINT emptySpace() const {
-        return {::GetSystemMetrics(SM_CXSCREEN) - 60, ::GetSystemMetrics(SM_CYSCREEN) - 60};
-    }
-
     bool oleStarted_ = false;
     HWND host_ = nullptr;
     HWND editor_ = nullptr;
@@ -134,21 +142,73 @@ class WindowsFileDrag : public ::testing::Test {
     std::string path_;
 };
 
-TEST_F(WindowsFileDrag, ReleaseOverAWindowThatTakesFilesHandsItTheFile) {
+const DragCase kDragCases[] = {
+    {"ReleaseOverAWindowThatTakesFilesHandsItTheFile",
+     [](const test::RecordingDropTarget& target) {
+         return std::vector<test::HandStep>{
+             moveTo(kOverHost),
+             waitUntil("the host's window has the pointer",
+                       [&target] { return samePoint(target.lastPoint, kOverHost); }),
+             releaseAt(kOverHost),
+         };
+     },
+     DragOutcome::Delivered},
+    {"ReleaseOverEmptySpaceFindsNoTarget",
+     [](const test::RecordingDropTarget& target) {
+         const POINT empty = emptySpace();
+         return std::vector<test::HandStep>{
+             moveTo(kOverHost),
+             waitUntil("the host's window has the pointer", [&target] { return target.enters > 0; }),
+             moveTo(empty),
+             waitUntil("the pointer has left the host's window", [&target] { return target.leaves > 0; }),
+             releaseAt(empty),
+         };
+     },
+     DragOutcome::NoTarget},
+    {"EscapeCancelsOverAWindowThatTakesFiles",
+     [](const test::RecordingDropTarget& target) {
+         return std::vector<test::HandStep>{
+             moveTo(kOverHost),
+             waitUntil("the host's window has the pointer",
+                       [&target] { return samePoint(target.lastPoint, kOverHost); }),
+             tapEscape(),
+         };
+     },
+     DragOutcome::Cancelled},
+    // The host's window around the editor takes files, and OLE asks a window's parents when the
+    // window itself takes none: without the editor's own check, this release would hand the file
+    // to the host where the musician meant nothing.
+    {"ReleaseOverTheEditorItselfDropsNothing",
+     [](const test::RecordingDropTarget& target) {
+         return std::vector<test::HandStep>{
+             moveTo(kOverHost),
+             waitUntil("the host's window has the pointer",
+                       [&target] { return samePoint(target.lastPoint, kOverHost); }),
+             moveTo(kOverEditor),
+             waitUntil("the host's window has the pointer over the editor",
+                       [&target] { return samePoint(target.lastPoint, kOverEditor); }),
+             releaseAt(kOverEditor),
+         };
+     },
+     DragOutcome::Cancelled},
+};
+
+TEST_P(WindowsFileDrag, EndsAsTheHandEndsIt) {
+    const DragCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(pressOverEditor());
-    test::SynthesizedHand hand({
-        moveTo(kOverHost),
-        waitUntil("the host's window has the pointer",
-                  [this] { return samePoint(target_->lastPoint, kOverHost); }),
-        releaseAt(kOverHost),
-    });
+    test::SynthesizedHand hand(c.steps(*target_));
     DragStart start = DragStart::Failed;
     std::unique_ptr<FileDrag> drag = this->drag(hand, start);
 
     ASSERT_EQ(start, DragStart::Started);
     ASSERT_TRUE(hand.finished() && !hand.gaveUp()) << hand.stoppedAt();
     ASSERT_NE(drag, nullptr);
-    EXPECT_EQ(drag->poll(), DragOutcome::Delivered);
+    EXPECT_EQ(drag->poll(), c.outcome);
+    if (c.outcome != DragOutcome::Delivered) {
+        EXPECT_EQ(target_->drops, 0);
+        EXPECT_EQ(target_->leaves, target_->enters) << "the host's window was left believing a drag hovers";
+        return;
+    }
     drag->cancel(); // the drag has ended: its outcome stays
     EXPECT_EQ(drag->poll(), DragOutcome::Delivered);
 
@@ -159,67 +219,10 @@ TEST_F(WindowsFileDrag, ReleaseOverAWindowThatTakesFilesHandsItTheFile) {
     EXPECT_EQ(target_->received[0].bytes, std::string(bytes_.begin(), bytes_.end()));
 }
 
-TEST_F(WindowsFileDrag, ReleaseOverEmptySpaceFindsNoTarget) {
-    ASSERT_NO_FATAL_FAILURE(pressOverEditor());
-    const POINT empty = emptySpace();
-    test::SynthesizedHand hand({
-        moveTo(kOverHost),
-        waitUntil("the host's window has the pointer", [this] { return target_->enters > 0; }),
-        moveTo(empty),
-        waitUntil("the pointer has left the host's window", [this] { return target_->leaves > 0; }),
-        releaseAt(empty),
-    });
-    DragStart start = DragStart::Failed;
-    std::unique_ptr<FileDrag> drag = this->drag(hand, start);
-
-    ASSERT_EQ(start, DragStart::Started);
-    ASSERT_TRUE(hand.finished() && !hand.gaveUp()) << hand.stoppedAt();
-    EXPECT_EQ(drag->poll(), DragOutcome::NoTarget);
-    EXPECT_EQ(target_->drops, 0);
-    EXPECT_EQ(target_->leaves, target_->enters);
-}
-
-TEST_F(WindowsFileDrag, EscapeCancelsOverAWindowThatTakesFiles) {
-    ASSERT_NO_FATAL_FAILURE(pressOverEditor());
-    test::SynthesizedHand hand({
-        moveTo(kOverHost),
-        waitUntil("the host's window has the pointer",
-                  [this] { return samePoint(target_->lastPoint, kOverHost); }),
-        tapEscape(),
-    });
-    DragStart start = DragStart::Failed;
-    std::unique_ptr<FileDrag> drag = this->drag(hand, start);
-
-    ASSERT_EQ(start, DragStart::Started);
-    ASSERT_TRUE(hand.finished() && !hand.gaveUp()) << hand.stoppedAt();
-    EXPECT_EQ(drag->poll(), DragOutcome::Cancelled);
-    EXPECT_EQ(target_->drops, 0);
-    EXPECT_EQ(target_->leaves, target_->enters) << "the host's window was left believing a drag hovers";
-}
-
-// The host's window around the editor takes files, and OLE asks a window's parents when the
-// window itself takes none: without the editor's own check, this release would hand the file to
-// the host where the musician meant nothing.
-TEST_F(WindowsFileDrag, ReleaseOverTheEditorItselfDropsNothing) {
-    ASSERT_NO_FATAL_FAILURE(pressOverEditor());
-    test::SynthesizedHand hand({
-        moveTo(kOverHost),
-        waitUntil("the host's window has the pointer",
-                  [this] { return samePoint(target_->lastPoint, kOverHost); }),
-        moveTo(kOverEditor),
-        waitUntil("the host's window has the pointer over the editor",
-                  [this] { return samePoint(target_->lastPoint, kOverEditor); }),
-        releaseAt(kOverEditor),
-    });
-    DragStart start = DragStart::Failed;
-    std::unique_ptr<FileDrag> drag = this->drag(hand, start);
-
-    ASSERT_EQ(start, DragStart::Started);
-    ASSERT_TRUE(hand.finished() && !hand.gaveUp()) << hand.stoppedAt();
-    EXPECT_EQ(drag->poll(), DragOutcome::Cancelled);
-    EXPECT_EQ(target_->drops, 0);
-    EXPECT_EQ(target_->leaves, target_->enters) << "the host's window was left believing a drag hovers";
-}
+INSTANTIATE_TEST_SUITE_P(, WindowsFileDrag, ::testing::ValuesIn(kDragCases),
+                         [](const ::testing::TestParamInfo<DragCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace brinmoor
