@@ -20,26 +20,11 @@ from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "editor-window"))
 import window_test  # noqa: E402  (the window tests' host driver)
+import xtest  # noqa: E402
 
 SIZES = {"editor.png": (900, 650), "editor-2x.png": (1800, 1300)}
 LOCKED_NOTES = 3
 PALETTE_COLOURS = 48
-
-
-def start_xvfb(work):
-    """A virtual display big enough for the doubled window."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "2000x1500x24", "-nolisten", "tcp",
-                             "-noreset"], pass_fds=(write_end,), stderr=open(os.path.join(work, "xvfb.log"), "w"))
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            raise RuntimeError("Xvfb did not start (status %s)" % xvfb.wait())
-        number += chunk
-    os.close(read_end)
-    return xvfb, ":" + number.decode().strip()
 
 
 def prepare_phrase(window, phrase):
@@ -61,15 +46,8 @@ def prepare_phrase(window, phrase):
 def resize(window, size):
     # To the top left corner first: a window that reaches past the screen is photographed cut.
     window.xdotool("windowmove", "--sync", window.wid, "0", "0")
-    window.xdotool("windowsize", window.wid, str(size[0]), str(size[1]))
-    deadline = time.time() + 10
-    while time.time() < deadline:
-        geometry = dict(line.split("=") for line in window.xdotool("getwindowgeometry", "--shell", window.wid).split())
-        if (int(geometry["WIDTH"]), int(geometry["HEIGHT"])) == size:
-            window.width, window.height = size
-            return
-        time.sleep(0.2)
-    raise RuntimeError("the window did not take the size %dx%d" % size)
+    if not window.resize(*size):
+        raise RuntimeError("the window did not take the size %dx%d" % size)
 
 
 def steady_picture(window, size, timeout=30.0):
@@ -99,7 +77,8 @@ def main():
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     os.makedirs(args.out, exist_ok=True)
-    xvfb, display = start_xvfb(args.work)
+    # Big enough for the doubled window.
+    xvfb, display = xtest.start_xvfb(args.work, "2000x1500x24")
     window = None
     try:
         window = window_test.Window(os.path.abspath(args.host), os.path.abspath(args.work), display)
@@ -113,8 +92,8 @@ def main():
             window.quit()
         xvfb.terminate()
         xvfb.wait()
-    if window_test.failures:
-        print("failed: " + "; ".join(window_test.failures))
+    if xtest.failures:
+        print("failed: " + "; ".join(xtest.failures))
         return 1
     return 0
 

@@ -25,8 +25,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as wt  # noqa: E402
+import xtest  # noqa: E402
+from xtest import check  # noqa: E402
 
-check = wt.check
 RESULT_VIEW = (400, 545)  # design units, inside the result view
 GTK_AT = (1150, 100)
 SILENT_AT = (1150, 650)
@@ -102,10 +103,7 @@ def check_drags(window, work, helpers, dragged_folder):
 
         outcome = drag(window, centre(GTK_AT))
         check(outcome == "delivered", "a drag onto the GTK window is delivered (%s)" % outcome)
-        deadline = time.time() + 10
-        while not lines_of(gtk_out) and time.time() < deadline:
-            time.sleep(0.05)
-        drops = lines_of(gtk_out)
+        drops = xtest.poll(lambda: lines_of(gtk_out), 10, 0.05)
         files = sorted(os.listdir(dragged_folder)) if os.path.isdir(dragged_folder) else []
         check(files == ["example-phrase-original.mid"], "the dragged file stays in the folder (%s)" % files)
         if check(len(drops) == 1, "the GTK window received one drop (%d)" % len(drops)) and files:
@@ -172,12 +170,9 @@ def silent_counts(silent):
 
 
 def wait_for_window(window, name):
-    deadline = time.time() + 20
-    while time.time() < deadline:
-        if window.xdotool("search", "--name", name, check_result=False).strip():
-            time.sleep(0.3)  # mapped; GTK sets XdndAware as it realizes
-            return
-        time.sleep(0.1)
+    if xtest.windows_named(name, window.env, timeout=20, interval=0.1):
+        time.sleep(0.3)  # mapped; GTK sets XdndAware as it realizes
+        return
     check(False, "the %s window appeared" % name)
 
 
@@ -196,7 +191,7 @@ def main():
     data_home = os.path.join(work, "data #1 \u00f1")
     subprocess.run(["rm", "-rf", data_home], check=True)
     dragged_folder = os.path.join(data_home, "Brinmoor Assistant", "Dragged MIDI")
-    xvfb, display = wt.start_xvfb(work)
+    xvfb, display = xtest.start_xvfb(work)
     try:
         os.environ["XDG_DATA_HOME"] = data_home
         os.makedirs(os.path.join(work, "drag"), exist_ok=True)
@@ -219,11 +214,7 @@ def main():
     finally:
         xvfb.terminate()
         xvfb.wait()
-    if wt.failures:
-        print("%d check(s) failed" % len(wt.failures))
-        return 1
-    print("all checks passed")
-    return 0
+    return xtest.finish()
 
 
 if __name__ == "__main__":

@@ -26,6 +26,9 @@ import time
 
 from PIL import Image
 
+# failures, read_text and start_xvfb are also this module's for the tests that import it.
+from xtest import check, failures, finish, poll, read_text, start_xvfb, windows_named  # noqa: F401
+
 DESIGN_W, DESIGN_H = 1080.0, 780.0
 
 BACKGROUND = (11, 17, 24)
@@ -36,16 +39,6 @@ ACCENT = (138, 218, 237)
 LOCK = (181, 231, 142)
 UNLOCKED_NOTE = (94, 122, 144)
 VIEW_PANEL = (15, 23, 30)
-
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
-
 
 def close(a, b, tolerance=6):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
@@ -94,7 +87,7 @@ class Window:
             raise RuntimeError("the editor window did not appear\n" + diagnosis)
         print("the editor window appeared after %.1f s" % (time.time() - started), flush=True)
         self.wait_for(lambda s: "info" in s, "the first snapshot")
-        geometry = dict(line.split("=") for line in self.xdotool("getwindowgeometry", "--shell", self.wid).split())
+        geometry = self.geometry()
         self.x, self.y = int(geometry["X"]), int(geometry["Y"])
         self.width, self.height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
         time.sleep(1.0)  # first paints and the first polls
@@ -132,6 +125,21 @@ class Window:
             raise RuntimeError("xdotool %s failed: %s" % (" ".join(args), result.stderr))
         return result.stdout
 
+    def geometry(self):
+        """X, Y, WIDTH and HEIGHT (and more) as xdotool reads them."""
+        return dict(line.split("=") for line in self.xdotool("getwindowgeometry", "--shell", self.wid).split())
+
+    def resize(self, width, height, timeout=10.0):
+        """Asks for a size and waits until the window has it: true when it did. width and height
+        follow what the window took."""
+        self.xdotool("windowsize", self.wid, str(width), str(height))
+
+        def took():
+            geometry = self.geometry()
+            self.width, self.height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+            return (self.width, self.height) == (width, height)
+        return poll(took, timeout, 0.2)
+
     def send(self, line):
         self.process.stdin.write((line + "\n").encode())
         self.process.stdin.flush()
@@ -153,12 +161,12 @@ class Window:
         return out
 
     def wait_for(self, condition, what, timeout=20.0):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
+        def met():
             s = self.snapshot()
-            if s and condition(s):
-                return s
-            time.sleep(0.05)
+            return s if s and condition(s) else None
+        s = poll(met, timeout, 0.05)
+        if s:
+            return s
         check(False, "timed out waiting for " + what)
         return self.snapshot()
 
@@ -388,15 +396,7 @@ def end_to_end(window, phrase):
 
 def check_stretched(window):
     """The design space follows the window: at 1080 x 780 one design unit is one pixel."""
-    window.xdotool("windowsize", window.wid, "1080", "780")
-    deadline = time.time() + 10
-    while time.time() < deadline:
-        geometry = dict(line.split("=") for line in window.xdotool("getwindowgeometry", "--shell", window.wid).split())
-        window.width, window.height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
-        if (window.width, window.height) == (1080, 780):
-            break
-        time.sleep(0.2)
-    if not check((window.width, window.height) == (1080, 780), "the window takes the size 1080 x 780"):
+    if not check(window.resize(1080, 780), "the window takes the size 1080 x 780"):
         return
     image = settle(window, "stretched.png",
                    lambda image: image.size == (1080, 780) and close(image.getpixel((842, 126)), ACTIVE_BUTTON, 3))
@@ -409,13 +409,8 @@ def check_stretched(window):
 
 
 def find_window(window, name, timeout=10.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        found = window.xdotool("search", "--name", name, check_result=False).split()
-        if found:
-            return found[-1]
-        time.sleep(0.2)
-    return None
+    found = windows_named(name, window.env, timeout)
+    return found[-1] if found else None
 
 
 def check_import_dialog(window, phrase):
@@ -449,13 +444,10 @@ def check_import_dialog(window, phrase):
 
 
 def wait_for_file(path, timeout=20.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if os.path.exists(path):
-            time.sleep(0.3)  # the rename is atomic, but let the status reach the snapshot
-            return True
-        time.sleep(0.1)
-    return False
+    if not poll(lambda: os.path.exists(path), timeout):
+        return False
+    time.sleep(0.3)  # the rename is atomic, but let the status reach the snapshot
+    return True
 
 
 def is_midi_file(path):
@@ -475,13 +467,8 @@ def program_folder(window, programs):
 
 def focus(window, wid, timeout=10.0):
     """Focuses a dialog once it is mapped (a window found by name may not be shown yet)."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        result = subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=window.env, capture_output=True)
-        if result.returncode == 0:
-            return True
-        time.sleep(0.3)
-    return False
+    return poll(lambda: subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=window.env,
+                                       capture_output=True).returncode == 0, timeout, 0.3)
 
 
 def check_export_through_dialog_program(window, program):
@@ -542,14 +529,6 @@ def check_export_without_dialog(window):
           "the folder holds the two exports and nothing else (%s)" % os.listdir(folder))
 
 
-def read_text(path):
-    try:
-        with open(path, errors="replace") as f:
-            return f.read().rstrip() or "(empty)"
-    except OSError as error:
-        return "(unreadable: %s)" % error
-
-
 def signal_name(number):
     try:
         return signal.Signals(number).name
@@ -572,24 +551,6 @@ def host_threads(pid):
         lines.append("  thread %s %s: state %s, waiting in %s, cpu %s" %
                      (tid, read_text(task + "comm"), fields[0] if fields else "?", read_text(task + "wchan"), cpu))
     return lines
-
-
-def start_xvfb(work):
-    read_end, write_end = os.pipe()
-    # -noreset: by default the server resets whenever its last client leaves, and a client that
-    # connects meanwhile is refused. Before the host holds its connection the xdotool searches
-    # come and go, so the host's own connection could be refused (DPF then crashes).
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
-                             "-noreset"], pass_fds=(write_end,), stderr=open(os.path.join(work, "xvfb.log"), "w"))
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            raise RuntimeError("Xvfb did not start (status %s)\n%s" % (xvfb.wait(), read_text(os.path.join(work, "xvfb.log"))))
-        number += chunk
-    os.close(read_end)
-    return xvfb, ":" + number.decode().strip()
 
 
 def main():
@@ -626,11 +587,7 @@ def main():
             window.quit()
         xvfb.terminate()
         xvfb.wait()
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    print("all checks passed")
-    return 0
+    return finish()
 
 
 if __name__ == "__main__":
