@@ -20,6 +20,10 @@ import sys
 import time
 import xml.etree.ElementTree as ET
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "editor-window"))
+import xtest  # noqa: E402  (Xvfb, checks and window lookups, shared with the editor-window tests)
+from xtest import check  # noqa: E402
+
 SCREEN = "1920x1200x24"
 MIX_BUTTON, EDIT_BUTTON = (1326, 72), (1326, 43)
 PLUGIN_SLOT = (332, 187)  # "Brinmoor Assist..." in the Asistente strip
@@ -29,28 +33,15 @@ RESULT_VIEW = (333, 34 + 454)  # inside the plug-in window: its toolbar, then th
 DESTINO_LANE = (830, 430)
 EMPTY_CANVAS = (600, 600)
 
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
-
-
 def xdotool(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout
 
 
 def wait_for_window(name, timeout=120):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        found = xdotool("search", "--name", name).split()
-        if found:
-            return found[0]
-        time.sleep(0.5)
-    raise SystemExit("no window named %r appeared" % name)
+    found = xtest.windows_named(name, timeout=timeout, interval=0.5)
+    if not found:
+        raise SystemExit("no window named %r appeared" % name)
+    return found[0]
 
 
 def click(at, repeat=1):
@@ -146,11 +137,7 @@ def main():
     session = os.path.join(work, "session", "check.ardour")
     dragged_folder = os.path.join(os.environ["XDG_DATA_HOME"], "Brinmoor Assistant", "Dragged MIDI")
     shutil.rmtree(dragged_folder, ignore_errors=True)
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", SCREEN, "-nolisten", "tcp",
-                             "-noreset"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    os.environ["DISPLAY"] = ":" + os.read(read_fd, 16).decode().strip()
+    xvfb, os.environ["DISPLAY"] = xtest.start_xvfb(None, SCREEN)
     ardour = subprocess.Popen(["ardour", "-n", session], stdout=open(os.path.join(work, "ardour-gui.log"), "w"),
                               stderr=subprocess.STDOUT, env=dict(os.environ, ARDOUR_TRY_AUTOSTART_ENGINE="1"))
     try:
@@ -192,8 +179,7 @@ def main():
             ardour.kill()
         xvfb.terminate()
         xvfb.wait()
-    print("%d check(s) failed" % len(failures) if failures else "all checks passed")
-    return 1 if failures else 0
+    return xtest.finish()
 
 
 if __name__ == "__main__":
