@@ -16,17 +16,17 @@
 #include "PluginHarness.h"
 #include "ProcessorProbe.h"
 #include "QuietEditorLink.h"
+#include "ScratchFolder.h"
 #include "StatusCode.h"
+#include "Waiting.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace brinmoor::test {
@@ -137,11 +137,12 @@ struct Session {
             const int32_t now = status();
             return P::idle(host.plugin.processor()) && now != kStatusWorking && (until < 0 || now == until);
         };
-        for (int i = 0; i < 20000 && !done(); ++i) {
+        ASSERT_TRUE(waitFor([&] {
+            if (done()) return true;
             tick();
-            usleep(100);
-        }
-        ASSERT_TRUE(done()) << "the worker did not finish; status " << status();
+            return false;
+        })) << "the worker did not finish; status "
+            << status();
         for (int i = 0; i < 12; ++i)
             tick();
     }
@@ -162,15 +163,16 @@ struct Session {
     EditorController editor;
 };
 
-std::string writeTune(const Phrase& tune) {
-    char folder[] = "/tmp/brinmoor-handover-XXXXXX";
-    if (mkdtemp(folder) == nullptr) return std::string();
-    const std::string path = std::string(folder) + "/tune.mid";
-    const std::vector<uint8_t> bytes = buildMidiFileBytes(tune, kExportAll);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
-}
+// The tune as a .mid in a folder of the test's own, removed with it.
+struct TuneFile {
+    explicit TuneFile(const Phrase& tune) {
+        const std::vector<uint8_t> bytes = buildMidiFileBytes(tune, kExportAll);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const ScratchFolder folder{"brinmoor-handover"};
+    const std::string path = folder / "tune.mid";
+};
 
 void importThroughEditor(Session& s, const std::string& path) {
     s.click(kSourceButtons[kImportButton], kRowSourceY);
@@ -217,8 +219,8 @@ const struct Case {
 };
 
 TEST(EditorHandOver, HostWithoutChangeRequestsGetsTheProcessorsKeyScaleAndTempoOnce) {
-    const std::string path = writeTune(tuneInEMajor());
-    ASSERT_FALSE(path.empty());
+    const TuneFile tune(tuneInEMajor());
+    const std::string& path = tune.path;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         Session s(false);
@@ -258,21 +260,21 @@ TEST(EditorHandOver, HostWithoutChangeRequestsGetsTheProcessorsKeyScaleAndTempoO
         EXPECT_EQ(P::currentSet(processor), set);
         EXPECT_TRUE(s.link.sent.empty());
     }
-    std::remove(path.c_str());
 }
 
 // Proposals generated before the editor polls again stay ready and current when the processor's
 // values come back from the host.
 TEST(EditorHandOver, ProposalsMadeBeforeTheHandOverStayCurrent) {
-    const std::string path = writeTune(tuneInEMajor());
+    const TuneFile tune(tuneInEMajor());
+    const std::string& path = tune.path;
     Session s(false);
     AssistantProcessor& processor = s.host.plugin.processor();
     const auto runWithoutEditor = [&](int32_t until) {
         s.host.block();
-        for (int i = 0; i < 4000 && !(P::idle(processor) && s.status() == until); ++i) {
+        waitFor([&] {
             s.host.block();
-            usleep(200);
-        }
+            return P::idle(processor) && s.status() == until;
+        });
         s.host.block();
         ASSERT_EQ(s.status(), until);
     };
@@ -290,11 +292,11 @@ TEST(EditorHandOver, ProposalsMadeBeforeTheHandOverStayCurrent) {
     EXPECT_EQ(P::revision(processor), revision);
     EXPECT_EQ(P::currentSet(processor), set);
     EXPECT_EQ(s.status(), kStatusProposalsReady);
-    std::remove(path.c_str());
 }
 
 TEST(EditorHandOver, HostWithChangeRequestsHearsFromTheProcessorAndTheEditorSendsNothing) {
-    const std::string path = writeTune(tuneInEMajor());
+    const TuneFile tune(tuneInEMajor());
+    const std::string& path = tune.path;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         Session s(true);
@@ -304,20 +306,19 @@ TEST(EditorHandOver, HostWithChangeRequestsHearsFromTheProcessorAndTheEditorSend
         EXPECT_EQ(s.host.port(kScale), c.expected.scale);
         EXPECT_EQ(s.host.port(kTempo), c.expected.tempo);
     }
-    std::remove(path.c_str());
 }
 
 // The musician turns the key while the editor still shows the value from before the import: the
 // musician's value stands, and the editor hands over only what the musician left alone.
 TEST(EditorHandOver, AKeyTurnedMeanwhileIsNotTurnedBack) {
-    const std::string path = writeTune(tuneInEMajor());
+    const TuneFile tune(tuneInEMajor());
+    const std::string& path = tune.path;
     Session s(false);
     s.host.plugin.setState("source", path.c_str());
-    for (int i = 0; i < 4000 && !(P::idle(s.host.plugin.processor()) && s.status() == kStatusKeySuggested);
-         ++i) {
+    ASSERT_TRUE(waitFor([&] {
         s.host.block();
-        usleep(200);
-    }
+        return P::idle(s.host.plugin.processor()) && s.status() == kStatusKeySuggested;
+    }));
     s.host.block();                                   // the host missed the processor's key, scale and tempo
     s.click(kSourceButtons[kKeyButton], kRowSourceY); // Do -> Do# on the editor's old value
     ASSERT_EQ(s.host.port(kKey), 1.0f);
@@ -325,7 +326,6 @@ TEST(EditorHandOver, AKeyTurnedMeanwhileIsNotTurnedBack) {
     EXPECT_EQ(s.host.plugin.processor().getParameterValue(kKey), 1.0f);
     EXPECT_EQ(s.host.port(kKey), 1.0f);
     EXPECT_EQ(s.link.sent, (std::vector<Sent>{{kKey, 1.0f}, {kScale, 0.0f}, {kTempo, 96.0f}}));
-    std::remove(path.c_str());
 }
 
 // ---- Play and record the processor turned off ---------------------------------------------------
@@ -376,8 +376,8 @@ const struct Ending {
 };
 
 TEST(EditorHandOver, PlayAndRecordTheProcessorTurnedOffAreHandedOverOnceAndTheNextPressWorks) {
-    const std::string path = writeTune(tuneInEMajor());
-    ASSERT_FALSE(path.empty());
+    const TuneFile tune(tuneInEMajor());
+    const std::string& path = tune.path;
     for (const bool takesChangeRequests : {false, true}) {
         for (const Ending& c : kEndings) {
             SCOPED_TRACE(std::string(c.what) + (takesChangeRequests ? ", host with change requests" : ""));
@@ -415,13 +415,13 @@ TEST(EditorHandOver, PlayAndRecordTheProcessorTurnedOffAreHandedOverOnceAndTheNe
             EXPECT_EQ(s.host.port(static_cast<ParameterIndex>(c.index)), 1.0f);
         }
     }
-    std::remove(path.c_str());
 }
 
 // The preview ends, and before the editor polls the musician starts it again from the host's own
 // control: the musician's play stands and the editor hands over nothing.
 TEST(EditorHandOver, APlayStartedAgainMeanwhileIsNotTurnedBack) {
-    const std::string path = writeTune(tuneInEMajor());
+    const TuneFile tune(tuneInEMajor());
+    const std::string& path = tune.path;
     Session s(false);
     importThroughEditor(s, path);
     s.click(kPlaybackButtons[kLoopButton], kRowPlaybackY);
@@ -440,7 +440,6 @@ TEST(EditorHandOver, APlayStartedAgainMeanwhileIsNotTurnedBack) {
     EXPECT_EQ(processorValue(s, kPlay), 1.0f);
     EXPECT_EQ(s.host.port(kPlay), 1.0f);
     EXPECT_EQ(s.link.playback, (std::vector<Sent>{{kPlay, 1.0f}})) << "only the musician's ESCUCHAR";
-    std::remove(path.c_str());
 }
 
 } // namespace
