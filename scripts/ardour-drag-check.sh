@@ -15,8 +15,10 @@ bash "$here/install-deps.sh" manual/ardour.txt
 command -v ardour >/dev/null || { echo "ardour missing (Debian package ardour)"; exit 1; }
 [ -d "$bundle" ] || { echo "no VST3 bundle at $bundle"; exit 1; }
 
-export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" XDG_CONFIG_HOME="$work/home/.config"
-export XDG_DATA_HOME="$work/home/.local/share" BRINMOOR_VST3_DIR="$work/home/.vst3" LIBGL_ALWAYS_SOFTWARE=1
+# shellcheck source=ardour/gui-home.sh
+source "$lua/gui-home.sh"
+ardour_private_home "$work"
+export BRINMOOR_VST3_DIR="$work/home/.vst3"
 rm -rf "$work/session" "$BRINMOOR_VST3_DIR" "$XDG_CONFIG_HOME/ardour7"
 mkdir -p "$BRINMOOR_VST3_DIR" "$XDG_CONFIG_HOME/ardour7"
 cp -r "$bundle" "$BRINMOOR_VST3_DIR/"
@@ -33,24 +35,5 @@ timeout 300 ardour7-lua "$lua/drag-build-session.lua" "$work/session" check "$lu
   { echo "session not built"; tail "$work/build.log"; exit 1; }
 python3 "$lua/vst3-inject-phrase.py" "$work/session/check.ardour" || exit 1
 
-# No first-run wizard (".a7"), and the engine starts by itself on the Dummy backend.
-touch "$XDG_CONFIG_HOME/ardour7/.a7"
-cat >"$XDG_CONFIG_HOME/ardour7/config" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="hide-dummy-backend" value="0"/>
-    <Option name="try-autostart-engine" value="1"/>
-  </Config>
-  <Extra>
-    <AudioMIDISetup>
-      <EngineStates>
-        <State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="" output-device=""
-          sample-rate="48000" buffer-size="1024" n-periods="2" input-latency="0" output-latency="0"
-          input-channels="0" output-channels="0" active="1" use-buffered-io="0" midi-option="" lru="1"/>
-      </EngineStates>
-    </AudioMIDISetup>
-  </Extra>
-</Ardour>
-XML
+ardour_gui_config
 exec python3 "$lua/drag_check.py" "$work"

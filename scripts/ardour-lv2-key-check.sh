@@ -25,34 +25,17 @@ bash "$here/install-deps.sh" manual/ardour.txt
 command -v ardour >/dev/null || { echo "ardour missing (Debian package ardour)"; exit 1; }
 [ -f "$bundle/manifest.ttl" ] || { echo "no LV2 bundle at $bundle"; exit 1; }
 
-export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" XDG_CONFIG_HOME="$work/home/.config"
-export XDG_DATA_HOME="$work/home/.local/share" LV2_PATH="$work/lv2" LIBGL_ALWAYS_SOFTWARE=1
+# shellcheck source=ardour/gui-home.sh
+source "$here/ardour/gui-home.sh"
+ardour_private_home "$work"
+export LV2_PATH="$work/lv2"
 rm -rf "$work/import" "$work/record" "$work/lv2" "$XDG_CONFIG_HOME" "$HOME/Music"
 mkdir -p "$LV2_PATH" "$XDG_CONFIG_HOME/ardour7" "$HOME/Music"
 # A copy: a rebuild during the run does not change the plug-in under test.
 cp -r "$bundle" "$LV2_PATH/"
 echo "Bundle: $bundle; work folder: $work"
 
-# No first-run wizard (".a7"), and the engine starts by itself on the Dummy backend.
-touch "$XDG_CONFIG_HOME/ardour7/.a7"
-cat >"$XDG_CONFIG_HOME/ardour7/config" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="hide-dummy-backend" value="0"/>
-    <Option name="try-autostart-engine" value="1"/>
-  </Config>
-  <Extra>
-    <AudioMIDISetup>
-      <EngineStates>
-        <State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="" output-device=""
-          sample-rate="48000" buffer-size="1024" n-periods="2" input-latency="0" output-latency="0"
-          input-channels="0" output-channels="0" active="1" use-buffered-io="0" midi-option="" lru="1"/>
-      </EngineStates>
-    </AudioMIDISetup>
-  </Extra>
-</Ardour>
-XML
+ardour_gui_config
 for kind in import record; do
   rm -rf "$work/$kind"
   timeout 300 ardour7-lua "$here/ardour/lv2-key-build-session.lua" "$work/$kind" check >"$work/build-$kind.log" 2>&1 &&

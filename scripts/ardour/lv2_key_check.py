@@ -29,6 +29,10 @@ import xml.etree.ElementTree as ET
 import mido
 from PIL import Image, ImageChops
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "editor-window"))
+import xtest  # noqa: E402  (Xvfb and checks, shared with the editor-window tests)
+from xtest import check  # noqa: E402
+
 SCREEN = "1920x1200x24"
 MAIN_SIZE = (1600, 1000)
 PLUGIN_SLOT = (391, 207)  # "Brinmoor Assist..." in the Asistente strip of the mixer
@@ -54,16 +58,8 @@ EXPECTED = {"import": {"key": 4.0, "scale": 0.0, "tempo": 96.0},
 # of a button caption changes more than a dozen (100 to 120 BPM: 17).
 SAME, DIFFERENT = 0, 8
 
-failures = []
 work = ""
 launches = []  # the log of every Ardour run
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
 
 
 def run(*args):
@@ -394,11 +390,7 @@ def check_logs():
 
 
 def start_display():
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", SCREEN, "-nolisten", "tcp",
-                             "-noreset"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    os.environ["DISPLAY"] = ":" + os.read(read_fd, 16).decode().strip()
+    xvfb, os.environ["DISPLAY"] = xtest.start_xvfb(work, SCREEN)
     openbox = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     poll("openbox to manage the screen", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in run("xprop", "-root"), 30)
     return xvfb, openbox
@@ -427,8 +419,7 @@ def main():
         openbox.wait()
         xvfb.terminate()
         xvfb.wait()
-    print("%d check(s) failed" % len(failures) if failures else "all checks passed")
-    return 1 if failures else 0
+    return xtest.finish()
 
 
 if __name__ == "__main__":
