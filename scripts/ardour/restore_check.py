@@ -16,6 +16,7 @@ file), as a project file edited by hand or shared by someone else would be.
 import base64
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -331,7 +332,11 @@ def main():
     for kind in ("lv2", "vst3"):
         failures += check_format(kind, work, env, reloads)
     print("failures:", failures)
-    return 1 if failures else 0
+    if failures:
+        print("projects and logs kept in", work)
+        return 1
+    shutil.rmtree(work)
+    return 0
 
 
 if __name__ == "__main__":
