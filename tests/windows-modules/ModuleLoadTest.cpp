@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: ISC
 #include "BrinmoorVersion.h"
+#include "EditorInHostWindow.h"
 #include "ScratchFolder.h"
 #include "Waiting.h"
 
@@ -33,83 +34,9 @@
 #endif
 #include <windows.h>
 
+using namespace brinmoor::test;
+
 namespace {
-
-// <folder of this program>\<relative path to the build's bin folder>\<name>
-std::wstring modulePath(const std::wstring& name) {
-    std::wstring self(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = ::GetModuleFileNameW(nullptr, &self[0], static_cast<DWORD>(self.size()));
-        if (n < self.size()) {
-            self.resize(n);
-            break;
-        }
-        self.resize(self.size() * 2);
-    }
-    const std::wstring folder = self.substr(0, self.find_last_of(L"\\/"));
-    const std::string relative = BRINMOOR_MODULES_FROM_TEST;
-    return folder + L"\\" + std::wstring(relative.begin(), relative.end()) + L"\\" + name;
-}
-
-std::string utf8Of(const std::wstring& wide) {
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 1), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &out[0], n, nullptr, nullptr);
-    out.resize(std::strlen(out.c_str()));
-    return out;
-}
-
-class LoadedModule {
-  public:
-    explicit LoadedModule(const std::wstring& path) : handle_(::LoadLibraryW(path.c_str())) {}
-    ~LoadedModule() {
-        if (handle_ != nullptr) ::FreeLibrary(handle_);
-    }
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
-    bool loaded() const { return handle_ != nullptr; }
-    FARPROC symbol(const char* name) const { return ::GetProcAddress(handle_, name); }
-    // An exported function as its real type (through void(*)(), the cast meant for this).
-    template <typename F> F function(const char* name) const {
-        return reinterpret_cast<F>(reinterpret_cast<void (*)()>(symbol(name)));
-    }
-
-  private:
-    HMODULE handle_;
-};
-
-// ---- A minimal CLAP host ---------------------------------------------------------------------
-
-void ignoreGuiChange(const clap_host_t*) {}
-bool refuseGuiRequest(const clap_host_t*) {
-    return false;
-}
-bool refuseResize(const clap_host_t*, uint32_t, uint32_t) {
-    return false;
-}
-void ignoreClosed(const clap_host_t*, bool) {}
-const clap_host_gui_t kHostGui = {ignoreGuiChange, refuseResize, refuseGuiRequest, refuseGuiRequest,
-                                  ignoreClosed};
-
-// The host offers what a plug-in window needs on Windows, and nothing else.
-const void* hostExtension(const clap_host_t*, const char* id) {
-    return std::strcmp(id, CLAP_EXT_GUI) == 0 ? &kHostGui : nullptr;
-}
-void ignoreRequest(const clap_host_t*) {}
-
-const clap_host_t kHost = {CLAP_VERSION_INIT, nullptr,       "Brinmoor module check", "Brinmoor",   "", "1",
-                           hostExtension,     ignoreRequest, ignoreRequest,           ignoreRequest};
-
-// Destroys the plug-in and closes the entry even when a check fails part-way, so the module is
-// never unloaded under a live instance and its worker thread.
-struct ClapSession {
-    const clap_plugin_entry_t* entry = nullptr;
-    const clap_plugin_t* plugin = nullptr;
-    ~ClapSession() {
-        if (plugin != nullptr) plugin->destroy(plugin);
-        if (entry != nullptr) entry->deinit();
-    }
-};
 
 struct InputEvents {
     std::vector<clap_event_midi_t> midi;
@@ -262,28 +189,6 @@ TEST(WindowsModules, Vst3ModuleLoadsAndListsTheInstrument) {
     EXPECT_TRUE(exitDll());
 }
 
-namespace {
-
-// Runs the window messages of this thread for about `ms` milliseconds.
-void pumpMessages(int ms) {
-    const ULONGLONG until = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
-    while (::GetTickCount64() < until) {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        ::Sleep(10);
-    }
-}
-
-BOOL CALLBACK collectChild(HWND child, LPARAM children) {
-    reinterpret_cast<std::vector<HWND>*>(children)->push_back(child);
-    return TRUE;
-}
-
-} // namespace
-
 TEST(WindowsModules, ClapEditorOpensInsideAHostWindow) {
     // A host's plug-in window, as a DAW makes one; without a display there is nothing to open in.
     const wchar_t* const className = L"BrinmoorModuleCheckHost";
@@ -339,171 +244,6 @@ TEST(WindowsModules, ClapEditorOpensInsideAHostWindow) {
     EXPECT_TRUE(children.empty()) << "closing the editor should take its window away";
     ::DestroyWindow(parent);
 }
-
-namespace {
-
-// The editor's window inside the host's, opened through the CLAP module, as a user sees it.
-class EditorInHostWindow {
-  public:
-    bool open() {
-        const wchar_t* const className = L"BrinmoorDialogCheckHost";
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = ::DefWindowProcW;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = className;
-        ::RegisterClassW(&wc);
-        parent = ::CreateWindowExW(0, className, L"Brinmoor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000,
-                                   750, nullptr, nullptr, wc.hInstance, nullptr);
-        if (parent == nullptr) return false;
-        const std::wstring path = modulePath(L"Brinmoor-Assistant.clap");
-        module = std::make_unique<LoadedModule>(path);
-        if (!module->loaded()) return false;
-        const auto* entry = reinterpret_cast<const clap_plugin_entry_t*>(module->symbol("clap_entry"));
-        if (entry == nullptr || !entry->init(utf8Of(path).c_str())) return false;
-        session.entry = entry;
-        const auto* factory =
-            static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
-        plugin = factory->create_plugin(factory, &kHost, "audio.brinmoor.assistant");
-        if (plugin == nullptr) return false;
-        session.plugin = plugin;
-        if (!plugin->init(plugin)) return false;
-        gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
-        params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
-        if (gui == nullptr || params == nullptr || !gui->create(plugin, CLAP_WINDOW_API_WIN32, false))
-            return false;
-        clap_window_t window{};
-        window.api = CLAP_WINDOW_API_WIN32;
-        window.win32 = parent;
-        if (!gui->set_parent(plugin, &window) || !gui->show(plugin)) return false;
-        pumpMessages(500);
-        std::vector<HWND> children;
-        ::EnumChildWindows(parent, collectChild, reinterpret_cast<LPARAM>(&children));
-        if (children.empty()) return false;
-        editor = children[0];
-        return true;
-    }
-
-    ~EditorInHostWindow() {
-        if (gui != nullptr && plugin != nullptr) {
-            gui->hide(plugin);
-            gui->destroy(plugin);
-        }
-        pumpMessages(100);
-        if (parent != nullptr) ::DestroyWindow(parent);
-    }
-
-    // A left click at a point of the design space (1080 x 780), on the editor's 900 x 650 pixels.
-    void click(int x, int y) {
-        const LPARAM at = MAKELPARAM(x * 900 / 1080, y * 650 / 780);
-        ::PostMessageW(editor, WM_MOUSEMOVE, 0, at);
-        ::PostMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        ::PostMessageW(editor, WM_LBUTTONUP, 0, at);
-        pumpMessages(100);
-    }
-
-    float status() {
-        clap_param_info_t info{};
-        double value = -1;
-        if (params->get_info(plugin, 19, &info)) params->get_value(plugin, info.id, &value);
-        return static_cast<float>(value);
-    }
-
-    // Pumps the editor's messages (its idle timer among them) until the condition holds.
-    template <typename Condition> bool waitFor(Condition condition, int ms = 20000) {
-        return brinmoor::test::waitFor(
-            [&] {
-                if (condition()) return true;
-                pumpMessages(50);
-                return false;
-            },
-            std::chrono::milliseconds(ms), std::chrono::milliseconds(0));
-    }
-
-  private:
-    HWND parent = nullptr;
-    HWND editor = nullptr;
-    std::unique_ptr<LoadedModule> module;
-    ClapSession session;
-    const clap_plugin_t* plugin = nullptr;
-    const clap_plugin_gui_t* gui = nullptr;
-    const clap_plugin_params_t* params = nullptr;
-};
-
-// The common dialog's controls: the file type list and the file name (an edit, or a combo box
-// holding one).
-constexpr int kFileTypeList = 0x470;
-constexpr int kFileNameCombo = 0x47c;
-constexpr int kFileNameEdit = 0x480;
-
-struct FoundDialog {
-    HWND window = nullptr;
-    const wchar_t* title;
-    HWND exclude;
-};
-
-BOOL CALLBACK findDialogWindow(HWND window, LPARAM found) {
-    auto* f = reinterpret_cast<FoundDialog*>(found);
-    wchar_t className[64] = {}, title[256] = {};
-    ::GetClassNameW(window, className, 64);
-    ::GetWindowTextW(window, title, 256);
-    if (window != f->exclude && std::wcscmp(className, L"#32770") == 0 && std::wcscmp(title, f->title) == 0 &&
-        ::IsWindowVisible(window)) {
-        f->window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND dialogTitled(const wchar_t* title, HWND exclude = nullptr) {
-    FoundDialog found{nullptr, title, exclude};
-    ::EnumWindows(findDialogWindow, reinterpret_cast<LPARAM>(&found));
-    return found.window;
-}
-
-std::vector<std::wstring> fileTypes(HWND dialog) {
-    std::vector<std::wstring> types;
-    const HWND list = ::GetDlgItem(dialog, kFileTypeList);
-    const LRESULT count = ::SendMessageW(list, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        std::wstring text(static_cast<std::size_t>(::SendMessageW(list, CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
-        ::SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(&text[0]));
-        text.resize(std::wcslen(text.c_str()));
-        types.push_back(text);
-    }
-    return types;
-}
-
-// Types a name into the dialog and presses its OK button, as a user does; the dialog answers on
-// its own thread.
-void answer(HWND dialog, const std::wstring& name) {
-    HWND field = ::GetDlgItem(dialog, kFileNameCombo);
-    if (field == nullptr) field = ::GetDlgItem(dialog, kFileNameEdit);
-    ::SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
-    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-}
-
-// A small phrase as a Standard MIDI File: C, E and G, one beat each, 960 ticks per beat.
-std::string phraseFileBytes() {
-    const unsigned char track[] = {0x00, 0x90, 60,   100,  0x87, 0x40, 0x80, 60,   0,    0x00, 0x90,
-                                   64,   100,  0x87, 0x40, 0x80, 64,   0,    0x00, 0x90, 67,   100,
-                                   0x87, 0x40, 0x80, 67,   0,    0x00, 0xFF, 0x2F, 0x00};
-    std::string bytes("MThd\0\0\0\x06\0\0\0\x01\x03\xC0MTrk\0\0\0", 21);
-    bytes += static_cast<char>(sizeof track);
-    bytes.append(reinterpret_cast<const char*>(track), sizeof track);
-    return bytes;
-}
-
-bool fileExists(const std::wstring& path) {
-    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-FILETIME lastWrite(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
-    return data.ftLastWriteTime;
-}
-
-} // namespace
 
 // Both dialogs through the editor's buttons, in a folder with non-ASCII letters: the open dialog
 // lists MIDI files, the save dialog too, adds .mid to a name typed without it and asks before
