@@ -33,7 +33,7 @@ std::string BrinmoorUI::statusLineText() const {
 }
 
 std::string BrinmoorUI::dragText() const {
-    static const char* const kPhases[] = {"idle", "armed", "refused", "dragging"};
+    static const char* const kPhases[] = {"idle", "armed", "refused", "dragging", "starting"};
     static const char* const kOutcomes[] = {"running", "delivered", "cancelled", "notarget", "failed"};
     const ProposalDrag& drag = controller.proposalDrag();
     return std::string(kPhases[static_cast<int>(drag.phase())]) + ' ' + std::to_string(drag.endedDrags()) +
@@ -86,6 +86,10 @@ bool BrinmoorUI::onScroll(const ScrollEvent& ev) {
 // Escape cancels a drag; every other key is left to the framework.
 bool BrinmoorUI::onKeyboard(const KeyboardEvent& ev) {
     return ev.press && ev.key == kKeyEscape && controller.escapeKey();
+}
+
+BrinmoorUILink::~BrinmoorUILink() {
+    if (aliveDuringStart != nullptr) *aliveDuringStart = false;
 }
 
 void BrinmoorUILink::editParameter(uint32_t index, bool started) {
@@ -201,8 +205,12 @@ DragStart BrinmoorUILink::startFileDrag(const std::string& path) {
     request.nativeWindow = static_cast<uint64_t>(ui.getWindow().getNativeWindowHandle());
     request.path = path;
     DragStart start = DragStart::Failed;
-    fileDrag = brinmoor::startFileDrag(request, start);
-    if (start != DragStart::Started) fileDrag.reset();
+    bool alive = true;
+    aliveDuringStart = &alive;
+    std::unique_ptr<FileDrag> drag = brinmoor::startFileDrag(request, start);
+    if (!alive) return start; // the window closed inside the drag: this link is gone
+    aliveDuringStart = nullptr;
+    if (start == DragStart::Started) fileDrag = std::move(drag);
     return start;
 }
 
@@ -218,8 +226,13 @@ void BrinmoorUILink::cancelFileDrag() {
 }
 
 // The drag answers a cancel within a few milliseconds; a drag that does not is ended anyway.
+// A drag still inside its start (Windows: the host closed the window from DoDragDrop's loop) is
+// told to cancel; it ends once the editor has gone.
 DragOutcome BrinmoorUILink::endFileDrag() {
-    if (!fileDrag) return DragOutcome::Failed;
+    if (!fileDrag) {
+        const DragOutcome outcome = brinmoor::cancelDragRunningHere();
+        return outcome == DragOutcome::Running ? DragOutcome::Failed : outcome;
+    }
     fileDrag->cancel();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     DragOutcome outcome = fileDrag->poll();

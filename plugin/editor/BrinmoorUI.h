@@ -19,6 +19,9 @@ START_NAMESPACE_DISTRHO
 class BrinmoorUILink : public brinmoor::EditorLink, public brinmoor::DragLink {
   public:
     explicit BrinmoorUILink(UI& window) : ui(window) {}
+    ~BrinmoorUILink() override;
+    BrinmoorUILink(const BrinmoorUILink&) = delete;
+    BrinmoorUILink& operator=(const BrinmoorUILink&) = delete;
 
     void editParameter(uint32_t index, bool started) override;
     void setParameterValue(uint32_t index, float value) override;
@@ -51,6 +54,9 @@ class BrinmoorUILink : public brinmoor::EditorLink, public brinmoor::DragLink {
     UI& ui;
     // The drag of a file out of the window, while one runs (editor thread only).
     std::unique_ptr<brinmoor::FileDrag> fileDrag;
+    // While startFileDrag runs (Windows' drag runs to its end inside it, and the host may close the
+    // window there): a flag on that call's stack, cleared when this link goes (editor thread only).
+    bool* aliveDuringStart = nullptr;
     // The dialog program still open, if any (editor thread only); ending it ends the program.
     std::unique_ptr<brinmoor::DialogProcess> dialogProgram;
     // Names the owner on the dialog program's window where the program did not (editor thread only).

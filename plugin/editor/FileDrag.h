@@ -18,7 +18,13 @@ class FileDrag {
     virtual DragOutcome poll() = 0; // Running, then the outcome (stays there)
     virtual void cancel() = 0;
 };
+// Windows' drag runs to its end inside this call, in DoDragDrop's own loop, which runs the host's
+// messages: the host may close the editor from inside it.
 std::unique_ptr<FileDrag> startFileDrag(const FileDragRequest& request, DragStart& start);
+// The editor closes while a drag runs inside startFileDrag on this thread: the drag is told to
+// cancel at its next look at the pointer. Cancelled when it will drop nothing, Failed (not known)
+// when its drop had begun and the host may hold the file; Running when no drag runs in a start here.
+DragOutcome cancelDragRunningHere();
 // The platform's drag threshold in pixels (X11: 6; Windows: SM_CXDRAG / SM_CYDRAG).
 int dragThresholdX();
 int dragThresholdY();

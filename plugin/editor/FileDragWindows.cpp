@@ -7,7 +7,8 @@
 // OLE drag and drop. DoDragDrop runs its own message loop on the editor's thread until the
 // musician drops or cancels, so the drag has ended when startFileDrag returns: there is no thread
 // to join and nothing left to cancel. That loop takes the button release too; the editor ends its
-// pressed state itself.
+// pressed state itself. It also runs the host's messages, and a host may close the editor from
+// one of them: cancelDragRunningHere ends the drag then.
 namespace brinmoor {
 
 namespace {
@@ -20,14 +21,23 @@ class FileDropSource final : public ComObject<IDropSource, IID_IDropSource> {
     explicit FileDropSource(HWND editor) : editor_(editor) {}
 
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escapePressed, DWORD keys) override {
-        if (escapePressed || (keys & MK_RBUTTON) != 0) return DRAGDROP_S_CANCEL;
+        if (editorClosed_ || escapePressed || (keys & MK_RBUTTON) != 0) return DRAGDROP_S_CANCEL;
         if ((keys & MK_LBUTTON) != 0) return S_OK;
-        return pointerOverEditor() ? DRAGDROP_S_CANCEL : DRAGDROP_S_DROP;
+        if (pointerOverEditor()) return DRAGDROP_S_CANCEL;
+        dropping_ = true;
+        return DRAGDROP_S_DROP;
     }
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override {
-        if (!pointerOverEditor()) return DRAGDROP_S_USEDEFAULTCURSORS;
+        if (editorClosed_ || !pointerOverEditor()) return DRAGDROP_S_USEDEFAULTCURSORS;
         ::SetCursor(::LoadCursor(nullptr, IDC_NO));
         return S_OK;
+    }
+
+    // The editor is going: the drag ends at the next query, unless its drop has begun (how that
+    // ends is not known yet, and the host may hold the file).
+    DragOutcome editorCloses() {
+        editorClosed_ = true;
+        return dropping_ ? DragOutcome::Failed : DragOutcome::Cancelled;
     }
 
   private:
@@ -39,6 +49,8 @@ class FileDropSource final : public ComObject<IDropSource, IID_IDropSource> {
     }
 
     HWND editor_;
+    bool editorClosed_ = false;
+    bool dropping_ = false; // the release was over another window: OLE hands the file over now
 };
 
 // The drag ended before startFileDrag returned; this only keeps its outcome.
@@ -53,16 +65,17 @@ class EndedFileDrag final : public FileDrag {
 };
 
 // DoDragDrop's loop dispatches the editor thread's messages (the host's timers, the editor's
-// idle): one drag per thread at a time, whatever those handlers try.
-thread_local bool dragRunning = false;
+// idle): one drag per thread at a time, whatever those handlers try. The drop source of the drag
+// running on this thread, while DoDragDrop runs.
+thread_local FileDropSource* runningDrag = nullptr;
 
 DragOutcome runDrag(HWND editor, IDataObject* data) {
     auto* source = new (std::nothrow) FileDropSource(editor);
     if (source == nullptr) return DragOutcome::Failed;
     DWORD effect = DROPEFFECT_NONE;
-    dragRunning = true;
+    runningDrag = source;
     const HRESULT result = ::DoDragDrop(data, source, DROPEFFECT_COPY, &effect);
-    dragRunning = false;
+    runningDrag = nullptr;
     source->Release();
     return dragOutcomeOf(result, effect);
 }
@@ -78,7 +91,7 @@ DragOutcome dragOutcomeOf(HRESULT result, DWORD effect) {
 
 std::unique_ptr<FileDrag> startFileDrag(const FileDragRequest& request, DragStart& start) {
     start = DragStart::Failed;
-    if (dragRunning) return nullptr;
+    if (runningDrag != nullptr) return nullptr;
     // A thread in COM's multithreaded mode cannot host OLE drag and drop at all.
     const HRESULT ole = ::OleInitialize(nullptr);
     if (ole == RPC_E_CHANGED_MODE) start = DragStart::Unavailable;
@@ -93,6 +106,10 @@ std::unique_ptr<FileDrag> startFileDrag(const FileDragRequest& request, DragStar
     ::OleUninitialize();
     if (start != DragStart::Started) return nullptr;
     return std::make_unique<EndedFileDrag>(outcome);
+}
+
+DragOutcome cancelDragRunningHere() {
+    return runningDrag != nullptr ? runningDrag->editorCloses() : DragOutcome::Running;
 }
 
 int dragThresholdX() {

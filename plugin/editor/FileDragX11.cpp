@@ -475,6 +475,11 @@ std::unique_ptr<FileDrag> startFileDrag(const FileDragRequest& request, DragStar
     return drag;
 }
 
+// The drag runs on a thread of its own: startFileDrag never holds one.
+DragOutcome cancelDragRunningHere() {
+    return DragOutcome::Running;
+}
+
 int dragThresholdX() {
     return 6;
 }

@@ -15,8 +15,12 @@ namespace brinmoor {
 
 ProposalDrag::ProposalDrag(EditorLink& l, EditorState& state) : link(l), s(state) {}
 
+ProposalDrag::~ProposalDrag() {
+    if (aliveDuringStart != nullptr) *aliveDuringStart = false;
+}
+
 void ProposalDrag::arm(int v, float x, float y) {
-    if (current == Phase::Dragging || link.dragLink() == nullptr) return;
+    if (current == Phase::Dragging || current == Phase::Starting || link.dragLink() == nullptr) return;
     current = Phase::Armed;
     variant = v;
     startX = x;
@@ -24,7 +28,7 @@ void ProposalDrag::arm(int v, float x, float y) {
 }
 
 bool ProposalDrag::motion(float x, float y) {
-    if (current == Phase::Dragging || current == Phase::Refused) return true;
+    if (current == Phase::Dragging || current == Phase::Starting || current == Phase::Refused) return true;
     if (current != Phase::Armed) return false;
     const DesignPoint threshold = link.dragLink()->dragThreshold();
     if (std::fabs(x - startX) > threshold.x || std::fabs(y - startY) > threshold.y) start();
@@ -32,13 +36,14 @@ bool ProposalDrag::motion(float x, float y) {
 }
 
 bool ProposalDrag::release() {
-    if (current == Phase::Dragging) return true;
+    if (current == Phase::Dragging || current == Phase::Starting) return true;
     current = Phase::Idle;
     return false;
 }
 
 bool ProposalDrag::escape() {
     if (current == Phase::Armed) current = Phase::Refused;
+    if (current == Phase::Starting) return true;
     if (current != Phase::Dragging) return false;
     link.dragLink()->cancelFileDrag();
     return true;
@@ -51,7 +56,7 @@ void ProposalDrag::idle() {
 }
 
 void ProposalDrag::close() {
-    if (current == Phase::Dragging) finish(link.dragLink()->endFileDrag());
+    if (current == Phase::Dragging || current == Phase::Starting) finish(link.dragLink()->endFileDrag());
     current = Phase::Idle;
 }
 
@@ -66,7 +71,16 @@ void ProposalDrag::start() {
         return;
     }
     if (!writeFile(bytes)) return;
-    switch (drag.startFileDrag(filePath)) {
+    // The window may close inside the start (Windows): then nothing here is touched after it.
+    bool alive = true;
+    aliveDuringStart = &alive;
+    current = Phase::Starting;
+    const std::string path = filePath;
+    const DragStart started = drag.startFileDrag(path);
+    if (!alive) return;
+    aliveDuringStart = nullptr;
+    if (current != Phase::Starting) return; // the window closed inside the start and ended the drag
+    switch (started) {
     case DragStart::Started:
         current = Phase::Dragging;
         idle(); // a platform whose drag runs to its end inside the start has the outcome now

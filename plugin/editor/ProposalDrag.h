@@ -41,8 +41,10 @@ class DragLink {
 //   Idle      press on the result view or a selector   Armed     the variant is remembered
 //   Armed     motion within the threshold              Armed     -
 //   Armed     motion beyond it, export refused         Refused   the refusal on the status line
-//   Armed     motion beyond it, file written, started  Dragging  -
-//   Armed     motion beyond it, no file or no drag     Refused   message; a written file removed
+//   Armed     motion beyond it, file written           Starting  the platform's drag starts
+//   Starting  started                                  Dragging  -
+//   Starting  no drag                                  Refused   message; the file removed
+//   Starting  release, motion, press, Escape           Starting  the platform's drag sees them itself
 //   Armed     Escape                                   Refused   -
 //   Armed,    release                                  Idle      (a press and release stays a click)
 //   Refused
@@ -52,12 +54,18 @@ class DragLink {
 //                                                                dropped nowhere; message
 //   any       window closes                            Idle      a running drag ends as above
 //
+// Windows' drag runs to its end inside its start, in a loop that runs the host's messages: the
+// window may close there, from Starting, and this object is gone when the start returns.
+//
 // Editor thread only.
 class ProposalDrag {
   public:
-    enum class Phase { Idle, Armed, Refused, Dragging };
+    enum class Phase { Idle, Armed, Refused, Dragging, Starting };
 
     ProposalDrag(EditorLink& link, EditorState& state);
+    ~ProposalDrag();
+    ProposalDrag(const ProposalDrag&) = delete;
+    ProposalDrag& operator=(const ProposalDrag&) = delete;
 
     Phase phase() const { return current; }
     // The file of the drag running or last started.
@@ -94,6 +102,9 @@ class ProposalDrag {
     DragOutcome last = DragOutcome::Running;
     // Every file written this session: a name is never reused while a host may read the file.
     std::vector<std::string> written;
+    // While the platform's drag starts: a flag on the starting call's stack, cleared when this
+    // object goes, so that the call touches nothing of it after.
+    bool* aliveDuringStart = nullptr;
 };
 
 constexpr const char* kDragDeliveredText = "MIDI entregado al DAW: ";

@@ -75,7 +75,7 @@ inline bool refuseResize(const clap_host_t*, uint32_t, uint32_t) {
 }
 inline void ignoreClosed(const clap_host_t*, bool) {}
 inline const clap_host_gui_t kHostGui = {ignoreGuiChange, refuseResize, refuseGuiRequest, refuseGuiRequest,
-                                  ignoreClosed};
+                                         ignoreClosed};
 
 // The host offers what a plug-in window needs on Windows, and nothing else.
 inline const void* hostExtension(const clap_host_t*, const char* id) {
@@ -83,8 +83,9 @@ inline const void* hostExtension(const clap_host_t*, const char* id) {
 }
 inline void ignoreRequest(const clap_host_t*) {}
 
-inline const clap_host_t kHost = {CLAP_VERSION_INIT, nullptr,       "Brinmoor module check", "Brinmoor",   "", "1",
-                           hostExtension,     ignoreRequest, ignoreRequest,           ignoreRequest};
+inline const clap_host_t kHost = {
+    CLAP_VERSION_INIT, nullptr,       "Brinmoor module check", "Brinmoor",   "", "1",
+    hostExtension,     ignoreRequest, ignoreRequest,           ignoreRequest};
 
 // Destroys the plug-in and closes the entry even when a check fails part-way, so the module is
 // never unloaded under a live instance and its worker thread.
@@ -96,7 +97,6 @@ struct ClapSession {
         if (entry != nullptr) entry->deinit();
     }
 };
-
 
 // Runs the window messages of this thread for about `ms` milliseconds.
 inline void pumpMessages(int ms) {

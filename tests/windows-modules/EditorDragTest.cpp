@@ -100,11 +100,10 @@ class WindowsEditorDrag : public ::testing::Test {
         windowClass.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
         windowClass.lpszClassName = L"BrinmoorDragCheckOtherProgram";
         ::RegisterClassW(&windowClass);
-        other_ = ::CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"Other program",
-                                   WS_POPUP | WS_VISIBLE, kOtherProgram.left, kOtherProgram.top,
-                                   kOtherProgram.right - kOtherProgram.left,
-                                   kOtherProgram.bottom - kOtherProgram.top, nullptr, nullptr,
-                                   windowClass.hInstance, nullptr);
+        other_ = ::CreateWindowExW(
+            WS_EX_TOPMOST, windowClass.lpszClassName, L"Other program", WS_POPUP | WS_VISIBLE,
+            kOtherProgram.left, kOtherProgram.top, kOtherProgram.right - kOtherProgram.left,
+            kOtherProgram.bottom - kOtherProgram.top, nullptr, nullptr, windowClass.hInstance, nullptr);
         ASSERT_NE(other_, nullptr);
         target_ = new RecordingDropTarget;
         ASSERT_EQ(::RegisterDragDrop(other_, target_), S_OK);
@@ -172,14 +171,15 @@ TEST_F(WindowsEditorDrag, AProposalDraggedFromTheResultViewReachesAnotherProgram
 // drops nothing, removes its file, and nothing touches the editor after it has gone.
 TEST_F(WindowsEditorDrag, TheHostClosingTheEditorDuringADragCancelsIt) {
     const POINT pressed = pressInTheResultView();
-    SynthesizedHand hand({moveTo({pressed.x + 30, pressed.y}), hoverUntilSeen(kOverOtherProgram, *target_),
-                          {"the host closes the plug-in's window",
-                           [this] {
-                               host_.closeEditor();
-                               return true;
-                           }},
-                          waitUntil("the drag has left the other program's window",
-                                    [this] { return target_->leaves > 0; })});
+    SynthesizedHand hand(
+        {moveTo({pressed.x + 30, pressed.y}),
+         hoverUntilSeen(kOverOtherProgram, *target_),
+         {"the host closes the plug-in's window",
+          [this] {
+              host_.closeEditor();
+              return true;
+          }},
+         waitUntil("the drag has left the other program's window", [this] { return target_->leaves > 0; })});
     play(hand);
 
     ASSERT_TRUE(hand.finished() && !hand.gaveUp()) << hand.stoppedAt();

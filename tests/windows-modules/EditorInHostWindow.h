@@ -105,8 +105,8 @@ class EditorInHostWindow {
         } reader{bytes};
         clap_istream_t stream{&reader, [](const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t {
                                   auto* r = static_cast<Reader*>(s->ctx);
-                                  const std::size_t n =
-                                      std::min<std::size_t>(static_cast<std::size_t>(size), r->bytes.size() - r->at);
+                                  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(size),
+                                                                              r->bytes.size() - r->at);
                                   std::memcpy(buffer, r->bytes.data() + r->at, n);
                                   r->at += n;
                                   return static_cast<int64_t>(n);
@@ -138,9 +138,8 @@ class EditorInHostWindow {
                                      [](const clap_input_events_t* list, uint32_t) {
                                          return static_cast<const clap_event_header_t*>(list->ctx);
                                      }};
-        const clap_output_events_t out{nullptr, [](const clap_output_events_t*, const clap_event_header_t*) {
-                                           return true;
-                                       }};
+        const clap_output_events_t out{
+            nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return true; }};
         params->flush(plugin, &in, &out);
         double now = -1;
         return params->get_value(plugin, id, &now) && now == value;
