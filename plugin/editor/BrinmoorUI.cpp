@@ -73,6 +73,9 @@ bool BrinmoorUI::onMouse(const MouseEvent& ev) {
     return controller.press(button, p.x, p.y);
 }
 
+// A drag may run to its end inside this call (Windows), and the host may close the window there:
+// nothing of the window is touched after it, and the motion stays handled, so DGL looks at no
+// other widget of the closed window.
 bool BrinmoorUI::onMotion(const MotionEvent& ev) {
     const DesignPoint p = designPoint(ev.pos.getX(), ev.pos.getY());
     return controller.motion(p.x, p.y);

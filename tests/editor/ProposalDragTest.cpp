@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -374,6 +375,36 @@ TEST_F(ProposalDragTest, ADragThatEndsInsideItsStartHasItsOutcomeAtOnce) {
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"tema-original.mid"});
     pressAndMove(kResultX, kResultY, 30, 0); // the next press drags again, under a new name
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{"tema-original-2.mid", "tema-original.mid"}));
+}
+
+// Windows: DoDragDrop's loop runs the host's messages, and a host may close the window from one of
+// them. The window goes inside the start; the drag ends as the link says (cancelled: the file
+// goes), and the start, once it returns, touches nothing of the window (ASan checks that).
+TEST_F(ProposalDragTest, TheWindowClosedInsideTheStartEndsTheDragAndIsNotTouchedAfter) {
+    struct ClosingLink : DragTestLink {
+        std::function<void()> insideStart;
+        DragStart startFileDrag(const std::string& path) override {
+            const DragStart start = DragTestLink::startFileDrag(path);
+            insideStart();
+            return start;
+        }
+    };
+    ClosingLink closing;
+    closing.folder = link.folder;
+    closing.source = link.source;
+    auto window = std::make_unique<EditorController>(closing);
+    closing.insideStart = [&] {
+        EXPECT_TRUE(fs::exists(fs::u8path(closing.started.at(0))));
+        window->close(); // as the editor's destructor does
+        window.reset();
+    };
+    EditorController* const raw = window.get();
+    raw->press(MouseButton::Left, kResultX, kResultY);
+    EXPECT_TRUE(raw->motion(kResultX + 30, kResultY)) << "the motion was the drag's";
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(closing.ends, 1);
+    EXPECT_EQ(closing.polls, 0);
+    EXPECT_TRUE(folderEntries().empty()) << "the cancelled drag left its file";
 }
 
 TEST_F(ProposalDragTest, NamesAreUniqueInTheFolder) {
