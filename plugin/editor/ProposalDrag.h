@@ -41,13 +41,14 @@ class DragLink {
 //   Idle      press on the result view or a selector   Armed     the variant is remembered
 //   Armed     motion within the threshold              Armed     -
 //   Armed     motion beyond it, export refused         Refused   the refusal on the status line
+//   Armed     motion beyond it, no file written        Refused   message
 //   Armed     motion beyond it, file written           Starting  the platform's drag starts
-//   Starting  started                                  Dragging  -
-//   Starting  no drag                                  Refused   message; the file removed
-//   Starting  release, motion, press, Escape           Starting  the platform's drag sees them itself
 //   Armed     Escape                                   Refused   -
 //   Armed,    release                                  Idle      (a press and release stays a click)
 //   Refused
+//   Starting  the start returns: started               Dragging  -
+//   Starting  the start returns: no drag               Refused   message; the file removed
+//   Starting  release, motion, press, Escape           Starting  the platform's drag sees them itself
 //   Dragging  release, motion, press                   Dragging  the platform's drag sees them itself
 //   Dragging  Escape                                   Dragging  the drag is told to cancel
 //   Dragging  idle poll: an outcome                    Idle      file removed if cancelled or
