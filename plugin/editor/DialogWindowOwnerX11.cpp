@@ -4,13 +4,13 @@
 // takes their replies in later steps, so the idle callback never waits for the display.
 
 #include "DialogWindowOwner.h"
+#include "XcbAtom.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h> // xcb_poll_for_reply: a reply taken only once it is there
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 
 namespace brinmoor {
 
@@ -25,15 +25,6 @@ constexpr auto kLookEvery = std::chrono::milliseconds(100);
 // The newest windows only: the dialog is among the last mapped, and each look stays small.
 constexpr uint32_t kMostWindows = 256;
 constexpr uint32_t kMostListed = 4096;
-
-xcb_atom_t atomNamed(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    xcb_atom_t atom = XCB_ATOM_NONE;
-    if (reply != nullptr) atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
 
 // True once the request is answered, with `reply` null after an error (a window gone meanwhile).
 bool answered(xcb_connection_t* c, unsigned int sequence, void*& reply) {
@@ -57,7 +48,7 @@ class X11DialogWindowOwner final : public DialogWindowOwner {
     X11DialogWindowOwner(xcb_connection_t* connection, xcb_window_t rootWindow, xcb_window_t ownerWindow,
                          int64_t pid)
         : c(connection), root(rootWindow), owner(ownerWindow), processId(pid),
-          clientList(atomNamed(c, "_NET_CLIENT_LIST")), wmPid(atomNamed(c, "_NET_WM_PID")),
+          clientList(xcbAtomNamed(c, "_NET_CLIENT_LIST")), wmPid(xcbAtomNamed(c, "_NET_WM_PID")),
           giveUpAt(Clock::now() + kGiveUpAfter), nextLook(Clock::now()) {}
 
     ~X11DialogWindowOwner() override { xcb_disconnect(c); }

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: ISC
 #include "TopLevelWindow.h"
+#include "XcbAtom.h"
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace brinmoor {
 
@@ -20,15 +20,6 @@ bool hasProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) 
     return present;
 }
 
-xcb_atom_t atomNamed(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    xcb_atom_t atom = XCB_ATOM_NONE;
-    if (reply != nullptr) atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
-
 } // namespace
 
 uint64_t topLevelWindowOf(uint64_t nativeWindow) {
@@ -38,7 +29,7 @@ uint64_t topLevelWindowOf(uint64_t nativeWindow) {
         xcb_disconnect(c);
         return nativeWindow;
     }
-    const xcb_atom_t wmState = atomNamed(c, "WM_STATE");
+    const xcb_atom_t wmState = xcbAtomNamed(c, "WM_STATE");
     auto window = static_cast<xcb_window_t>(nativeWindow);
     xcb_window_t managed = XCB_WINDOW_NONE;
     // Up to the child of the root; a reparenting window manager's frame sits between the client
